@@ -10,7 +10,8 @@ for kind in "${@:-run}"; do
     run) ;;
     test) want+=(libgtest-dev googletest xdotool x11-utils webkit2gtk-driver chromium node
                  clang-14 libclang-rt-14-dev strace imagemagick
-                 desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file) ;;
+                 desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file
+                 librsvg2-bin icnsutils) ;;
     bench) want+=(libbenchmark-dev chromium xdotool x11-utils webkit2gtk-driver node
                   valgrind binutils) ;;
     package) want+=(dpkg-dev file librsvg2-bin imagemagick icnsutils) ;;

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Packaging checks: the icon renders and their script, the desktop entry and AppStream metainfo,
+# the Windows resources (compiled with mingw-w64 windres and read back), and the Debian package
+# built with CPack from a release build, unpacked into a throwaway root.
+# Usage: tests/packaging/run.sh <release build dir>
+# The build dir must hold a configured and built host (aroven-vimora, CPackConfig.cmake).
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:?usage: tests/packaging/run.sh <release build dir>}
+build=$(cd "$build" && pwd) || exit 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+app_id=com.corvane.vimora
+desktop=packaging/linux/$app_id.desktop
+metainfo=packaging/linux/$app_id.metainfo.xml
+passed=0
+failed=0
+
+check() { # name, command...
+  local name=$1
+  shift
+  if "$@" >"$work/log" 2>&1; then
+    passed=$((passed + 1))
+    echo "ok - $name"
+  else
+    failed=$((failed + 1))
+    echo "FAILED - $name"
+    sed 's/^/    /' "$work/log"
+  fi
+}
+fail() { echo "$*"; return 1; }
+same() { # what, found, expected
+  [ "$2" = "$3" ] || fail "$1: found '$2', expected '$3'"
+}
+desktop_key() { sed -n "s/^$1=//p" "$2"; }
+
+# --- Artwork -----------------------------------------------------------------------------------
+
+render_fresh() {
+  mkdir -p "$work/fresh" && cp icons/render.sh icons/vimora.svg "$work/fresh/" &&
+    "$work/fresh/render.sh" && node tests/packaging/check-icons.mjs "$work/fresh"
+}
+check "committed icon renders: sizes, formats, raw window icon, .ico and .icns" \
+  node tests/packaging/check-icons.mjs icons
+check "icons/render.sh renders every image in its format" render_fresh
+check "committed renders show the current drawing" \
+  node tests/packaging/check-icons.mjs icons "$work/fresh"
+
+# --- Desktop entry and metainfo -----------------------------------------------------------------
+
+validate_desktop() { # hints count too: the entry should be clean
+  local out
+  out=$(desktop-file-validate "$1" 2>&1) || fail "$out" || return 1
+  [ -z "$out" ] || fail "$out"
+}
+desktop_entry_fields() {
+  same "Type" "$(desktop_key Type "$desktop")" "Application" &&
+    same "Name" "$(desktop_key Name "$desktop")" "Aroven Vimora" &&
+    same "Comment" "$(desktop_key Comment "$desktop")" "Aroven Vimora — 年轻人猝死预防助手" &&
+    same "Exec" "$(desktop_key Exec "$desktop")" "aroven-vimora" &&
+    same "Icon" "$(desktop_key Icon "$desktop")" "$app_id" &&
+    same "StartupWMClass (the window's class)" "$(desktop_key StartupWMClass "$desktop")" "$app_id" &&
+    same "metainfo id" "$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")" "$app_id" &&
+    same "metainfo launchable" \
+      "$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")" "$app_id.desktop"
+}
+check "desktop entry passes desktop-file-validate" validate_desktop "$desktop"
+check "metainfo passes appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+check "desktop entry and metainfo name the app, its binary, icon and window class" desktop_entry_fields
+
+# --- Windows resources --------------------------------------------------------------------------
+
+windows_resources() {
+  local windres=x86_64-w64-mingw32-windres args=()
+  # windres preprocesses with the mingw-w64 gcc when there is one; the host's cpp does as well.
+  command -v x86_64-w64-mingw32-gcc >/dev/null || args+=(--preprocessor=cpp)
+  "$windres" "${args[@]}" packaging/windows/vimora.rc -O res -o "$work/vimora.res" &&
+    node tests/packaging/check-windows-resources.mjs "$work/vimora.res" icons || return 1
+  # The object form is what a Windows link takes in.
+  "$windres" "${args[@]}" packaging/windows/vimora.rc -O coff -o "$work/vimora.o" || return 1
+  x86_64-w64-mingw32-objdump -h "$work/vimora.o" | grep -q '\.rsrc' || fail "the resource object has no .rsrc section"
+}
+check "Windows resources compile and carry the icon group, version resource and manifest" windows_resources
+
+# --- Debian package -----------------------------------------------------------------------------
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb=$work/deb/aroven-vimora_${version}_$(dpkg --print-architecture).deb
+root=$work/root
+
+build_package() {
+  [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt" || return 1
+  cpack --config "$build/CPackConfig.cmake" -B "$work/deb" || return 1
+  [ -f "$deb" ] || fail "no $(basename "$deb"); built: $(cd "$work/deb" && ls ./*.deb)" || return 1
+  dpkg -x "$deb" "$root"
+}
+check "cpack builds $(basename "$deb") and dpkg -x unpacks it" build_package
+[ -f "$deb" ] || { echo "packaging: $passed passed, $((failed + 1)) failed (no package to check)"; exit 1; }
+
+# Every shared library the executable needs must be covered by a package in Depends.
+library_owner() {
+  local path
+  path=$(ldd "$build/aroven-vimora" | awk -v lib="$1" '$1 == lib { print $3 }')
+  [ -n "$path" ] || return 1
+  for candidate in "$path" "${path#/usr}" "/usr$path" "$(realpath "$path")"; do
+    dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1 && return 0
+  done
+  return 1
+}
+control_fields() {
+  same "Package" "$(dpkg-deb -f "$deb" Package)" "aroven-vimora" &&
+    same "Version" "$(dpkg-deb -f "$deb" Version)" "$version" &&
+    same "newest metainfo release" "$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)" "$version" &&
+    same "Architecture" "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)" &&
+    same "Recommends" "$(dpkg-deb -f "$deb" Recommends)" "fonts-noto-cjk, fonts-noto-color-emoji" || return 1
+  local depends needed lib owner
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  needed=$(objdump -p "$build/aroven-vimora" | awk '$1 == "NEEDED" { print $2 }')
+  [ -n "$needed" ] || fail "the executable names no shared library" || return 1
+  for lib in $needed; do
+    owner=$(library_owner "$lib") || fail "no Debian package owns $lib" || return 1
+    # Package names are followed by a space, a comma or the end of the field.
+    grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner, which ships $lib" || return 1
+  done
+}
+check "control fields: name, version, architecture, Depends covering every needed library, Recommends" control_fields
+
+expected_files() {
+  printf '%s\n' ./usr/bin/aroven-vimora \
+    "./usr/share/applications/$app_id.desktop" \
+    "./usr/share/metainfo/$app_id.metainfo.xml" \
+    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  for size in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"; done
+}
+file_list() {
+  local found
+  found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort)
+  [ "$found" = "$(expected_files | sort)" ] ||
+    fail "package files differ (< found, > expected):
+$(diff <(echo "$found") <(expected_files | sort) | grep '^[<>]')"
+}
+check "package holds exactly the executable, desktop entry, metainfo and hicolor icons" file_list
+
+installed_files() {
+  local exe=$root/usr/bin/aroven-vimora size kind
+  [ -x "$exe" ] || fail "usr/bin/aroven-vimora is not executable" || return 1
+  file -b "$exe" | grep -q '^ELF 64-bit LSB' || fail "usr/bin/aroven-vimora: $(file -b "$exe")" || return 1
+  same "libraries of the installed executable" \
+    "$(objdump -p "$exe" | awk '$1 == "NEEDED" { print $2 }')" \
+    "$(objdump -p "$build/aroven-vimora" | awk '$1 == "NEEDED" { print $2 }')" || return 1
+  for size in 16 32 48 64 128 256; do
+    kind=$(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+    [[ $kind == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] ||
+      fail "hicolor ${size}x${size} icon: $kind" || return 1
+  done
+  cmp "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" icons/vimora.svg
+}
+check "installed executable and icons are what the build made" installed_files
+
+installed_entry() {
+  local entry=$root/usr/share/applications/$app_id.desktop
+  validate_desktop "$entry" &&
+    appstreamcli validate-tree --no-net "$root" &&
+    [ -x "$root/usr/bin/$(desktop_key Exec "$entry")" ] ||
+    fail "Exec names no installed executable"
+}
+check "installed desktop entry and metainfo validate together (appstreamcli validate-tree)" installed_entry
+
+echo "packaging: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
