@@ -24,7 +24,9 @@ convert 16x16.png -depth 8 rgba:16x16.rgba
 
 # ImageMagick stores icon images below 256 px as bitmaps, so the icon file is assembled here:
 # a 6-byte header, one 16-byte directory entry per image, then the PNG files unchanged.
-le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))"; }
+# shellcheck disable=SC2059  # the format is built as an escape on purpose: it writes one raw byte
+byte() { printf "\\x$(printf %02x $(($1 & 255)))"; }
+le16() { byte "$1"; byte $(($1 >> 8)); }
 le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
 {
   le16 0; le16 1; le16 ${#sizes[@]}
@@ -32,7 +34,7 @@ le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
   for size in "${sizes[@]}"; do
     bytes=$(stat -c %s "$(png_name "$size")")
     # Width and height are one byte each; 0 stands for 256.
-    printf "\\x$(printf %02x $((size & 255)))\\x$(printf %02x $((size & 255)))\\x00\\x00"
+    byte "$size"; byte "$size"; byte 0; byte 0
     le16 1; le16 32; le32 "$bytes"; le32 "$offset"
     offset=$((offset + bytes))
   done

@@ -5,7 +5,7 @@
 # Usage: tests/packaging/run.sh <release build dir>
 # The build dir must hold a configured and built host (aroven-vimora, CPackConfig.cmake).
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 2
 build=${1:?usage: tests/packaging/run.sh <release build dir>}
 build=$(cd "$build" && pwd) || exit 2
 work=$(mktemp -d)
@@ -65,9 +65,42 @@ desktop_entry_fields() {
     same "metainfo launchable" \
       "$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")" "$app_id.desktop"
 }
+# The desktop pairs a window with its menu entry through StartupWMClass, which it compares with
+# the window's WM_CLASS: the instance half exactly, the class half (which GTK capitalises) also
+# without regard to case. A mismatch shows a generic icon and a second task-bar entry.
+window_class() {
+  local display=150 xvfb app wid wm_class status=0
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  XDG_DATA_HOME=$work/data DISPLAY=:$display "$build/aroven-vimora" >"$work/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 150); do
+    wid=$(DISPLAY=:$display xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1)
+    [ -n "$wid" ] || ! kill -0 "$app" 2>/dev/null && break
+    sleep 0.2
+  done
+  [ -n "$wid" ] && wm_class=$(DISPLAY=:$display xprop -id "$wid" WM_CLASS)
+  kill "$app" 2>/dev/null
+  wait "$app" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  [ -n "$wid" ] || fail "the executable showed no window (waited up to 30 s); its output:
+$(cat "$work/app.log")" || return 1
+  local wanted instance class
+  wanted=$(desktop_key StartupWMClass "$desktop")
+  instance=$(sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)", "\([^"]*\)"$/\1/p' <<<"$wm_class")
+  class=$(sed -n 's/^WM_CLASS(STRING) = "\([^"]*\)", "\([^"]*\)"$/\2/p' <<<"$wm_class")
+  same "WM_CLASS instance" "$instance" "$wanted" || status=1
+  same "WM_CLASS class, ignoring case" "${class,,}" "${wanted,,}" || status=1
+  return "$status"
+}
+
 check "desktop entry passes desktop-file-validate" validate_desktop "$desktop"
 check "metainfo passes appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
 check "desktop entry and metainfo name the app, its binary, icon and window class" desktop_entry_fields
+check "the running window's WM_CLASS matches the desktop entry's StartupWMClass" window_class
 
 # --- Windows resources --------------------------------------------------------------------------
 
@@ -98,15 +131,20 @@ build_package() {
 check "cpack builds $(basename "$deb") and dpkg -x unpacks it" build_package
 [ -f "$deb" ] || { echo "packaging: $passed passed, $((failed + 1)) failed (no package to check)"; exit 1; }
 
-# Every shared library the executable needs must be covered by a package in Depends.
-library_owner() {
-  local path
-  path=$(ldd "$build/aroven-vimora" | awk -v lib="$1" '$1 == lib { print $3 }')
-  [ -n "$path" ] || return 1
-  for candidate in "$path" "${path#/usr}" "/usr$path" "$(realpath "$path")"; do
-    dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1 && return 0
+# Prints "library package" for each shared library the executable names (NEEDED), the package
+# being the Debian package that ships the file the loader resolves it to.
+library_owners() {
+  local exe=$1 lib path candidates=() owners
+  declare -A path_of
+  while read -r lib path; do path_of[$lib]=$path; done < <(ldd "$exe" | awk '$2 == "=>" { print $1, $3 }')
+  for path in "${path_of[@]}"; do candidates+=("$path" "${path#/usr}" "/usr$path"); done
+  # One dpkg query for all paths; dpkg records some libraries under /lib, others under /usr/lib.
+  owners=$(dpkg -S "${candidates[@]}" 2>/dev/null | grep -v '^diversion')
+  for lib in $(objdump -p "$exe" | awk '$1 == "NEEDED" { print $2 }'); do
+    path=${path_of[$lib]:-}
+    echo "$lib $(awk -v a="$path" -v b="${path#/usr}" -v c="/usr$path" '
+      { split($0, part, ": "); if (part[2] == a || part[2] == b || part[2] == c) { sub(/[:,].*/, "", part[1]); print part[1]; exit } }' <<<"$owners")"
   done
-  return 1
 }
 control_fields() {
   same "Package" "$(dpkg-deb -f "$deb" Package)" "aroven-vimora" &&
@@ -114,16 +152,16 @@ control_fields() {
     same "newest metainfo release" "$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)" "$version" &&
     same "Architecture" "$(dpkg-deb -f "$deb" Architecture)" "$(dpkg --print-architecture)" &&
     same "Recommends" "$(dpkg-deb -f "$deb" Recommends)" "fonts-noto-cjk, fonts-noto-color-emoji" || return 1
-  local depends needed lib owner
+  local depends owners lib owner
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
-  needed=$(objdump -p "$build/aroven-vimora" | awk '$1 == "NEEDED" { print $2 }')
-  [ -n "$needed" ] || fail "the executable names no shared library" || return 1
-  for lib in $needed; do
-    owner=$(library_owner "$lib") || fail "no Debian package owns $lib" || return 1
+  owners=$(library_owners "$build/aroven-vimora")
+  [ -n "$owners" ] || fail "the executable names no shared library" || return 1
+  while read -r lib owner; do
+    [ -n "$owner" ] || fail "no Debian package ships $lib" || return 1
     # Package names are followed by a space, a comma or the end of the field.
     grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner, which ships $lib" || return 1
-  done
+  done <<<"$owners"
 }
 check "control fields: name, version, architecture, Depends covering every needed library, Recommends" control_fields
 
@@ -161,10 +199,9 @@ check "installed executable and icons are what the build made" installed_files
 
 installed_entry() {
   local entry=$root/usr/share/applications/$app_id.desktop
-  validate_desktop "$entry" &&
-    appstreamcli validate-tree --no-net "$root" &&
-    [ -x "$root/usr/bin/$(desktop_key Exec "$entry")" ] ||
-    fail "Exec names no installed executable"
+  validate_desktop "$entry" || return 1
+  appstreamcli validate-tree --no-net "$root" || return 1
+  [ -x "$root/usr/bin/$(desktop_key Exec "$entry")" ] || fail "Exec names no installed executable"
 }
 check "installed desktop entry and metainfo validate together (appstreamcli validate-tree)" installed_entry
 
