@@ -2,8 +2,10 @@
 // indicator and the reply delay, replies landing in their own bubbles, and messages shown as text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp } from './harness.mjs';
-import { enterText, inPage, restartWith, showPage, storedItems } from './raw-strings.mjs';
+import { enterText, inPage } from './raw-strings.mjs';
+import { goTo, restartWith, setRandom, sharedApp, storedItems } from './session.mjs';
+
+const app = sharedApp({ random: 0 });
 
 const GREETING = '👋 你好！我是你的 AI 健康顾问，有什么健康问题可以问我～';
 const HEART = '正常成人静息心率范围为60-100次/分钟。运动员可能低至40-50次/分钟。如果持续心动过速(>100)或心动过缓(<60且伴头晕)，建议就医。你的当前心率在正常范围内。';
@@ -41,10 +43,9 @@ async function send(page, text, how = 'enter') {
 }
 
 const fieldValue = (page) => inPage(page, () => document.getElementById('chatInput').value);
-const setRandom = (page, r) => inPage(page, (x) => { Math.random = () => x; }, r);
 
-test('the page opens with the greeting alone, the field and the send button', async (t) => {
-  const { page, errors } = await openApp(t);
+test('the page opens with the greeting alone, the field and the send button', async () => {
+  const { page, errors } = await app.fresh();
   assert.deepEqual(await bubbles(page), [reply(GREETING)]);
   assert.equal(await page.locator('#chatInput').getAttribute('placeholder'), '输入健康问题...');
   assert.equal(await page.locator('#page-chat .chat-input-row button').textContent(), '发送');
@@ -52,9 +53,9 @@ test('the page opens with the greeting alone, the field and the send button', as
   assert.deepEqual(errors, []);
 });
 
-test('each message gets the reply of the first rule that matches', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('each message gets the reply of the first rule that matches', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   const cases = [
     // the examples of the rules, one per rule
     ['我很开心', HEART], ['如何预防猝死', PREVENTION], ['血压高吃什么', PRESSURE], ['每天运动多久', EXERCISE],
@@ -83,9 +84,9 @@ test('each message gets the reply of the first rule that matches', async (t) => 
   assert.deepEqual(errors, []);
 });
 
-test('a message is trimmed of spaces, tabs, no-break and ideographic spaces before it is shown and answered', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('a message is trimmed of spaces, tabs, no-break and ideographic spaces before it is shown and answered', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   const cases = [
     ['  我失眠了  ', '我失眠了', SLEEP],
     ['\t运动\t', '运动', EXERCISE],
@@ -103,9 +104,9 @@ test('a message is trimmed of spaces, tabs, no-break and ideographic spaces befo
   assert.deepEqual(errors, []);
 });
 
-test('a blank field sends nothing, by Enter or by the button, and keeps its white space', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('a blank field sends nothing, by Enter or by the button, and keeps its white space', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   for (const blank of ['', ' ', '   ', '\t', '\u00a0', '\u3000\u3000', ' \t\u00a0\u3000 ']) {
     for (const how of ['enter', 'button']) {
       await send(page, blank, how);
@@ -117,9 +118,9 @@ test('a blank field sends nothing, by Enter or by the button, and keeps its whit
   assert.deepEqual(errors, []);
 });
 
-test('the button sends as Enter does', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('the button sends as Enter does', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   await send(page, '怎么吃', 'button');
   assert.deepEqual(await bubbles(page), [reply(GREETING), user('怎么吃'), typing]);
   await page.clock.runFor(800);
@@ -128,9 +129,9 @@ test('the button sends as Enter does', async (t) => {
   assert.deepEqual(errors, []);
 });
 
-test('the reply replaces the typing dots after 800 ms plus the random part of under 1200 ms', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'chat');
+test('the reply replaces the typing dots after 800 ms plus the random part of under 1200 ms', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   const cases = [
     { random: 0, stillTyping: 799, replied: 800 },
     { random: 0.5, stillTyping: 1399, replied: 1400 },
@@ -149,9 +150,9 @@ test('the reply replaces the typing dots after 800 ms plus the random part of un
   assert.deepEqual(errors, []);
 });
 
-test('two quick messages are each answered in their own bubble, whichever reply comes first', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'chat');
+test('two quick messages are each answered in their own bubble, whichever reply comes first', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   // random 0.9 gives 1880 ms, random 0 gives 800 ms; the second message follows 300 ms after the first
   const cases = [
     { name: 'the later reply first', randoms: [0.9, 0], firstReplyAt: 1100, lateIndex: 0 },
@@ -159,7 +160,7 @@ test('two quick messages are each answered in their own bubble, whichever reply 
   ];
   for (const { name, randoms, firstReplyAt, lateIndex } of cases) {
     await restartWith(page);
-    await showPage(page, 'chat');
+    await goTo(page, 'chat');
     await setRandom(page, randoms[0]);
     await send(page, '我失眠了');
     await page.clock.runFor(300);
@@ -179,21 +180,21 @@ test('two quick messages are each answered in their own bubble, whichever reply 
   assert.deepEqual(errors, []);
 });
 
-test('a reply due while another page is shown is in place on return', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0.25 });
-  await showPage(page, 'chat');
+test('a reply due while another page is shown is in place on return', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   await send(page, '预防');
-  await showPage(page, 'reminders');
+  await goTo(page, 'reminders');
   await page.clock.runFor(1100);
-  await showPage(page, 'chat');
+  await goTo(page, 'chat');
   assert.deepEqual(await bubbles(page), [reply(GREETING), user('预防'), reply(PREVENTION)]);
   assert.equal(await page.locator('#chatMsgs .chat-msg').last().isVisible(), true);
   assert.deepEqual(errors, []);
 });
 
-test('markup and ampersands in a message are shown as typed and create no element', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('markup and ampersands in a message are shown as typed and create no element', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   const cases = [
     '<b>加粗</b> 血压',
     'Tom & Jerry &amp; &lt;i&gt; &#60;b&#62;',
@@ -211,9 +212,9 @@ test('markup and ampersands in a message are shown as typed and create no elemen
   assert.deepEqual(errors, []);
 });
 
-test('the list scrolls to its newest bubble on sending and on each reply', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('the list scrolls to its newest bubble on sending and on each reply', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   const gap = () => inPage(page, () => {
     const list = document.getElementById('chatMsgs');
     return { gap: list.scrollHeight - list.clientHeight - list.scrollTop, overflow: list.scrollHeight > list.clientHeight };
@@ -229,9 +230,9 @@ test('the list scrolls to its newest bubble on sending and on each reply', async
   assert.deepEqual(errors, []);
 });
 
-test('the conversation is kept nowhere: nothing stored, the next start shows the greeting alone', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
-  await showPage(page, 'chat');
+test('the conversation is kept nowhere: nothing stored, the next start shows the greeting alone', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'chat');
   await send(page, '我失眠了');
   await page.clock.runFor(800);
   assert.deepEqual(await storedItems(page), {});

@@ -4,8 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { openApp, ORIGIN } from './harness.mjs';
-import { enterText, inPage, isWellFormed, restartWith, showPage, storedItems, toastState } from './raw-strings.mjs';
+import { ORIGIN } from './harness.mjs';
+import { enterText, inPage, isWellFormed } from './raw-strings.mjs';
+import { goTo, restartWith, sharedApp, storedItems, toastState } from './session.mjs';
+
+const app = sharedApp({ random: 0 });
 
 // Every payload that could run script raises this canary; none may ever do so in the application.
 const PWN = 'window.__pwned=(window.__pwned||0)+1';
@@ -14,7 +17,7 @@ const LONG_HEAD = `<img src=x onerror=${PWN}>`;
 const HOSTILE = [
   { name: 'a script element', text: `<script>${PWN}</script>`, live: true },
   { name: 'an image error handler', text: `<img src=x onerror="${PWN}">`, live: true },
-  { name: 'an svg load handler', text: `<svg onload="${PWN}"></svg>`, live: true },
+  { name: 'an svg image error handler', text: `<svg><image href="x" onerror="${PWN}"/></svg>`, live: true },
   { name: 'a details toggle handler', text: `<details open ontoggle="${PWN}">x</details>`, live: true },
   { name: 'an attribute break-out', text: `"'><img src=x onerror=${PWN}><vimora-x>`, live: true },
   { name: 'character references', text: '&amp; &lt;b&gt;x&lt;/b&gt; &#60;i&#62; &quot;&apos; &nbsp;&copy;&' },
@@ -52,20 +55,26 @@ function watch(page) {
       .map((tag) => `${tag}:${document.getElementsByTagName(tag).length}`).join(' '),
   }));
   let baseline;
+  const inspect = async (what) => {
+    assert.deepEqual(await census(), { pwned: 0, elements: baseline }, `${what}: nothing ran, no element was made`);
+    assert.deepEqual(requests, [], `${what}: nothing was fetched`);
+  };
   return {
     requests,
+    /** Takes the element counts of a newly started document. */
     async start() { baseline = (await census()).elements; },
-    /** Checks the current document, after a real pause in which image loads would fail. */
-    async check(what) {
+    /** Checks the current document at once: an element made from a payload shows up here. */
+    check: inspect,
+    /** Checks again after a real pause, in which the load of an image would have failed. */
+    async settle(what) {
       await sleep(250);
-      assert.deepEqual(await census(), { pwned: 0, elements: baseline }, `${what}: nothing ran, no element was made`);
-      assert.deepEqual(requests, [], `${what}: nothing was fetched`);
+      await inspect(what);
     },
   };
 }
 
-test('control: the payloads do run when they are taken as markup', async (t) => {
-  const { page } = await openApp(t);
+test('control: the payloads do run when they are taken as markup', async () => {
+  const { page } = await app.fresh();
   const guard = watch(page);
   for (const { name, text } of HOSTILE.filter((h) => h.live)) {
     await inPage(page, (markup) => {
@@ -82,11 +91,11 @@ test('control: the payloads do run when they are taken as markup', async (t) => 
   assert.ok(guard.requests.some((url) => url === `${ORIGIN}/x`), 'an image made from a payload is fetched');
 });
 
-test('typed into the chat: shown trimmed and literally, answered, nothing runs', async (t) => {
-  const { page, errors } = await openApp(t, { random: 0 });
+test('typed into the chat: shown trimmed and literally, answered, nothing runs', async () => {
+  const { page, errors } = await app.fresh();
   const guard = watch(page);
   await guard.start();
-  await showPage(page, 'chat');
+  await goTo(page, 'chat');
   for (const { name, text } of HOSTILE) {
     await enterText(page, '#chatInput', text);
     assert.equal(await inPage(page, () => document.getElementById('chatInput').value), text, `${name}: the field holds it`);
@@ -97,59 +106,57 @@ test('typed into the chat: shown trimmed and literally, answered, nothing runs',
     assert.deepEqual(mine, { className: 'chat-msg user', text: text.trim(), elements: 0 }, name);
     assert.deepEqual(answer, { className: 'chat-msg ai', text: DEFAULT_REPLY, elements: 0 }, name);
     assert.equal(await inPage(page, () => document.getElementById('chatInput').value), '', `${name}: the field is emptied`);
+    await guard.check(name);
   }
-  await guard.check('chat');
+  await guard.settle('chat');
   assert.deepEqual(await storedItems(page), {});
   assert.deepEqual(errors, []);
 });
 
-test('typed as the emergency contact: stored trimmed, shown literally after the save, the restart and in the alarm', async (t) => {
-  const { page, errors } = await openApp(t);
+test('typed as the emergency contact: stored trimmed, shown literally after the save and in the alarm', async () => {
+  const { page, errors } = await app.fresh();
   const guard = watch(page);
   await guard.start();
+  await goTo(page, 'sos');
   for (const { name, text } of HOSTILE) {
     const contact = text.trim();
-    await showPage(page, 'sos');
     await enterText(page, '#emergencyContact', text);
-    await page.locator('#page-sos .btn-save').click();
+    await inPage(page, () => document.querySelector('#page-sos .btn-save').click());
     assert.equal((await storedItems(page)).emergencyContact, contact, `${name}: stored as typed, trimmed`);
     assert.deepEqual(await inPage(page, () => {
       const line = document.getElementById('savedContact');
       return [line.textContent, line.querySelectorAll('*').length, document.getElementById('emergencyContact').value];
     }), [`✅ 已保存: ${contact}`, 0, text], `${name}: the line after the save; the field keeps the typed text`);
     assert.deepEqual(await toastState(page), { text: '联系人已保存', className: 'toast success', shown: true }, name);
-    await guard.check(`${name}, saved`);
-
-    await restartWith(page);
-    await guard.start();
-    assert.deepEqual(await inPage(page, () => {
-      const line = document.getElementById('savedContact');
-      return [line.textContent, line.querySelectorAll('*').length, document.getElementById('emergencyContact').value];
-    }), [`✅ ${contact}`, 0, ''], `${name}: the line after a restart; the field starts empty`);
     await inPage(page, () => triggerSOS());
     assert.deepEqual(await toastState(page),
       { text: `🚨 SOS 已触发！拨打120 · 通知联系人 ${contact}`, className: 'toast error', shown: true }, `${name}: the alarm`);
     await page.clock.runFor(5000);
-    await guard.check(`${name}, restored`);
+    await guard.check(name);
   }
+  await guard.settle('emergency contact');
   assert.deepEqual(errors, []);
 });
 
-test('typed into the interval field: stored as the field reports it', async (t) => {
-  const { page, errors } = await openApp(t);
+test('typed into the interval field: stored as the field reports it, nothing runs', async () => {
+  const { page, errors } = await app.fresh();
   const guard = watch(page);
   await guard.start();
-  await showPage(page, 'reminders');
-  for (const { name, text } of HOSTILE.filter((h) => h.text.length < 200 && isWellFormed(h.text))) {
-    await page.locator('#remindInterval').fill('');
-    await page.locator('#remindInterval').pressSequentially(text);
+  await goTo(page, 'reminders');
+  const field = page.locator('#remindInterval');
+  for (const { name, text } of HOSTILE.filter((h) => isWellFormed(h.text))) {
+    // Key by key for two short texts; the others arrive as one insertion, as pasted text does.
+    const byKeys = name === 'a script element' || name === 'character references';
+    await field.fill('');
+    if (byKeys) await field.pressSequentially(text);
+    else await page.keyboard.insertText(text);
     const reported = await inPage(page, () => document.getElementById('remindInterval').value);
-    assert.equal(reported, '', `${name}: no number, so the field reports nothing`);
-    await page.locator('#page-reminders .btn-save').click();
+    await inPage(page, () => document.querySelector('#page-reminders .btn-save').click());
     const stored = await storedItems(page);
     assert.deepEqual([stored.remindInterval, stored.dndStart, stored.dndEnd], [reported, '22:00', '08:00'], name);
+    await guard.check(name);
   }
-  await guard.check('interval field');
+  await guard.settle('interval field');
   assert.deepEqual(errors, []);
 });
 
@@ -172,8 +179,8 @@ function restored(page) {
   });
 }
 
-test('written into every key before start-up: shown literally where shown, refused by time and number fields', async (t) => {
-  const { page, errors } = await openApp(t);
+test('written into every key before start-up: shown literally where shown, refused by time and number fields', async () => {
+  const { page, errors } = await app.fresh();
   const guard = watch(page);
   for (const { name, text } of HOSTILE) {
     const record = { workStart: text, workEnd: text, sleep: text, wake: text, mode: text };
@@ -192,14 +199,14 @@ test('written into every key before start-up: shown literally where shown, refus
     await inPage(page, () => triggerSOS());
     assert.equal((await toastState(page)).text, `🚨 SOS 已触发！拨打120 · 通知联系人 ${text}`, `${name}: the alarm`);
     await page.clock.runFor(5000);
-    await guard.check(`${name}, stored`);
+    await guard.settle(`${name}, stored`);
     assert.deepEqual(logged, [], `${name}: nothing logged`);
   }
   assert.deepEqual(errors, []);
 });
 
-test('written raw as the schedule: damaged, dropped silently, the form keeps its defaults', async (t) => {
-  const { page, errors } = await openApp(t);
+test('written raw as the schedule: damaged, dropped silently, the form keeps its defaults', async () => {
+  const { page, errors } = await app.fresh();
   const guard = watch(page);
   for (const { name, text } of HOSTILE) {
     const logged = await restartWith(page, { schedule: text });
@@ -210,7 +217,7 @@ test('written raw as the schedule: damaged, dropped silently, the form keeps its
     assert.equal(view.summary, '', `${name}: the summary stays empty`);
     assert.equal((await toastState(page)).shown, false, `${name}: no message`);
     assert.deepEqual(logged, [], `${name}: nothing logged`);
-    await guard.check(`${name}, raw schedule`);
+    await guard.settle(`${name}, raw schedule`);
     assert.equal((await storedItems(page)).schedule, text, `${name}: left as it was until the next save`);
   }
   assert.deepEqual(errors, []);

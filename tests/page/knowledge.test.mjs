@@ -2,8 +2,10 @@
 // closing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp } from './harness.mjs';
-import { inPage, showPage } from './raw-strings.mjs';
+import { inPage } from './raw-strings.mjs';
+import { goTo, sharedApp } from './session.mjs';
+
+const app = sharedApp();
 
 const CARDS = [
   { id: 'cpr', icon: '❤️', title: '心肺复苏 CPR', desc: '心脏骤停时的胸外按压与人工呼吸' },
@@ -106,8 +108,8 @@ function expectedParts(id) {
   return parts;
 }
 
-test('six cards in table order, each with its icon, title and description; re-entering redraws the same', async (t) => {
-  const { page, errors } = await openApp(t);
+test('six cards in table order, each with its icon, title and description; re-entering redraws the same', async () => {
+  const { page, errors } = await app.fresh();
   const read = () => inPage(page, () => [...document.getElementById('kbGrid').children].map((card) => ({
     className: card.className,
     parts: [...card.children].map((c) => [c.className, c.textContent]),
@@ -117,16 +119,16 @@ test('six cards in table order, each with its icon, title and description; re-en
     parts: [['kb-icon', c.icon], ['kb-title', c.title], ['kb-desc', c.desc]],
   }));
   assert.deepEqual(await read(), expected, 'filled at start-up');
-  await showPage(page, 'knowledge');
-  await showPage(page, 'knowledge');
+  await goTo(page, 'knowledge');
+  await goTo(page, 'knowledge');
   assert.deepEqual(await read(), expected, 'entering the page twice still shows six cards');
   assert.deepEqual(await inPage(page, () => knowledgeBase.map((g) => g.id)), CARDS.map((c) => c.id));
   assert.deepEqual(errors, []);
 });
 
-test('a click on each card opens its guide exactly; the close button closes it', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'knowledge');
+test('a click on each card opens its guide exactly; the close button closes it', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'knowledge');
   assert.deepEqual(await overlay(page), { open: false, visible: false, parts: [] }, 'closed and empty at load');
   for (const [i, { id }] of CARDS.entries()) {
     await page.locator('#kbGrid .kb-card').nth(i).click();
@@ -140,9 +142,9 @@ test('a click on each card opens its guide exactly; the close button closes it',
   assert.deepEqual(errors, []);
 });
 
-test('showKBDetail with an id no guide has changes nothing, open or closed', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'knowledge');
+test('showKBDetail with an id no guide has changes nothing, open or closed', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'knowledge');
   const unknown = ['nope', '', 'CPR', ' cpr', 'toString', '__proto__', 'constructor', 0, null, undefined];
   const state = () => inPage(page, () => ({
     className: document.getElementById('kbDetail').className,
@@ -163,9 +165,9 @@ test('showKBDetail with an id no guide has changes nothing, open or closed', asy
   assert.deepEqual(errors, []);
 });
 
-test('closeKB hides the overlay and keeps the panel; another guide replaces it with one close button', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'knowledge');
+test('closeKB hides the overlay and keeps the panel; another guide replaces it with one close button', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'knowledge');
   await inPage(page, () => showKBDetail('cpr'));
   await inPage(page, () => closeKB());
   const closed = await overlay(page);
@@ -183,9 +185,9 @@ test('closeKB hides the overlay and keeps the panel; another guide replaces it w
   assert.deepEqual(errors, []);
 });
 
-test('clicks inside the panel keep the overlay open; a click on the backdrop closes it', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'knowledge');
+test('clicks inside the panel keep the overlay open; a click on the backdrop closes it', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'knowledge');
   await page.locator('#kbGrid .kb-card').nth(3).click(); // fast
   const insideClicks = [
     ['the heading', () => page.locator('#kbDetailInner h2').click()],
@@ -209,9 +211,9 @@ test('clicks inside the panel keep the overlay open; a click on the backdrop clo
   assert.deepEqual(errors, []);
 });
 
-test('the overlay covers the sidebar: a click there lands on the backdrop and does not navigate', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'knowledge');
+test('the overlay covers the sidebar: a click there lands on the backdrop and does not navigate', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'knowledge');
   await page.locator('#kbGrid .kb-card').first().click();
   const chatButton = await page.locator('.nav-item[data-page="chat"]').boundingBox();
   await page.mouse.click(chatButton.x + chatButton.width / 2, chatButton.y + chatButton.height / 2);
@@ -221,9 +223,9 @@ test('the overlay covers the sidebar: a click there lands on the backdrop and do
   assert.deepEqual(errors, []);
 });
 
-test('leaving the page hides the open overlay with it; coming back shows the same guide', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'knowledge');
+test('leaving the page hides the open overlay with it; coming back shows the same guide', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'knowledge');
   await page.locator('#kbGrid .kb-card').nth(4).click(); // bleed
   await inPage(page, () => navTo('chat'));
   let state = await overlay(page);

@@ -2,8 +2,10 @@
 // start-up and what happens to a stored value damaged outside the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp } from './harness.mjs';
-import { inPage, restartWith, showPage, storedItems, toastState } from './raw-strings.mjs';
+import { inPage } from './raw-strings.mjs';
+import { goTo, restartWith, sharedApp, storedItems, toastState } from './session.mjs';
+
+const app = sharedApp();
 
 const NOT_SET = '尚未设置作息，请填写并保存';
 const DEFAULTS = { workStart: '09:00', workEnd: '18:00', sleep: '23:00', wake: '07:00', mode: 'normal' };
@@ -75,9 +77,9 @@ async function save(page) {
   await page.locator('#page-schedule .btn-save').click();
 }
 
-test('first launch: labelled form with its defaults, three modes in order, the not-set summary', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'schedule');
+test('first launch: labelled form with its defaults, three modes in order, the not-set summary', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'schedule');
   const form = await inPage(page, () => {
     const section = document.getElementById('page-schedule');
     const header = section.querySelector('.card .card-header');
@@ -108,9 +110,9 @@ test('first launch: labelled form with its defaults, three modes in order, the n
   assert.deepEqual(errors, []);
 });
 
-test('saving stores the form as compact JSON in member order, toasts and redraws the summary', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'schedule');
+test('saving stores the form as compact JSON in member order, toasts and redraws the summary', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'schedule');
   const cases = [
     { name: 'the defaults', s: DEFAULTS },
     { name: 'overtime, late hours', s: { workStart: '10:30', workEnd: '23:45', sleep: '01:15', wake: '09:05', mode: 'overtime' } },
@@ -151,9 +153,9 @@ test('saving stores the form as compact JSON in member order, toasts and redraws
   assert.deepEqual(errors, []);
 });
 
-test('a cleared work start is saved, yet the summary reads not set; a restart restores the rest', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'schedule');
+test('a cleared work start is saved, yet the summary reads not set; a restart restores the rest', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'schedule');
   const s = { workStart: '', workEnd: '17:30', sleep: '22:45', wake: '06:40', mode: 'weekend' };
   await fillForm(page, s);
   await save(page);
@@ -170,9 +172,9 @@ test('a cleared work start is saved, yet the summary reads not set; a restart re
   assert.deepEqual(errors, []);
 });
 
-test('a cleared sleep time: the summary shows it empty, before and after a restart, and the field 23:00', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'schedule');
+test('a cleared sleep time: the summary shows it empty, before and after a restart, and the field 23:00', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'schedule');
   const s = { workStart: '08:30', workEnd: '17:00', sleep: '', wake: '06:00', mode: 'normal' };
   await fillForm(page, s);
   await save(page);
@@ -185,8 +187,8 @@ test('a cleared sleep time: the summary shows it empty, before and after a resta
   assert.deepEqual(errors, []);
 });
 
-test('a stored schedule fills the form and the summary at start-up, each mode', async (t) => {
-  const { page, errors } = await openApp(t);
+test('a stored schedule fills the form and the summary at start-up, each mode', async () => {
+  const { page, errors } = await app.fresh();
   const cases = [
     { workStart: '07:15', workEnd: '21:40', sleep: '00:30', wake: '06:50', mode: 'overtime' },
     { workStart: '11:00', workEnd: '15:00', sleep: '02:00', wake: '10:00', mode: 'weekend' },
@@ -204,8 +206,8 @@ test('a stored schedule fills the form and the summary at start-up, each mode', 
   assert.deepEqual(errors, []);
 });
 
-test('damaged stored values: no message, the form keeps its defaults, the summary as the value allows', async (t) => {
-  const { page, errors } = await openApp(t);
+test('damaged stored values: no message, the form keeps its defaults, the summary as the value allows', async () => {
+  const { page, errors } = await app.fresh();
   const EMPTY = 'empty';
   const cases = [
     { name: 'invalid JSON', value: '{"workStart":"08:00"', summary: EMPTY },
@@ -235,8 +237,8 @@ test('damaged stored values: no message, the form keeps its defaults, the summar
   assert.deepEqual(errors, []);
 });
 
-test('stored objects with members missing or an unknown mode restore what they hold', async (t) => {
-  const { page, errors } = await openApp(t);
+test('stored objects with members missing or an unknown mode restore what they hold', async () => {
+  const { page, errors } = await app.fresh();
   // A member that is missing or empty leaves its field alone; a set schedule needs its work start.
   const notSet = [
     { name: 'only wake and mode', stored: { wake: '06:30', mode: 'weekend' }, fields: { ...DEFAULTS, wake: '06:30', mode: 'weekend' } },
@@ -263,8 +265,8 @@ test('stored objects with members missing or an unknown mode restore what they h
   assert.deepEqual(errors, []);
 });
 
-test('stored texts are shown as stored: markup as plain text, no reformatting; invalid times empty their fields', async (t) => {
-  const { page, errors } = await openApp(t);
+test('stored texts are shown as stored: markup as plain text, no reformatting; invalid times empty their fields', async () => {
+  const { page, errors } = await app.fresh();
   const s = { workStart: '<b>8</b> & &amp;', workEnd: '9:5', sleep: '23:00', wake: '<img src=x>', mode: '<i>轮班</i>' };
   await restartWith(page, { schedule: JSON.stringify(s) });
   const view = await scheduleView(page);
@@ -276,9 +278,9 @@ test('stored texts are shown as stored: markup as plain text, no reformatting; i
   assert.deepEqual(errors, []);
 });
 
-test('a failure after start-up is dropped: the summary and the form stay; the next save overwrites', async (t) => {
-  const { page, errors } = await openApp(t);
-  await showPage(page, 'schedule');
+test('a failure after start-up is dropped: the summary and the form stay; the next save overwrites', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'schedule');
   const s = { workStart: '08:45', workEnd: '18:15', sleep: '23:10', wake: '07:20', mode: 'overtime' };
   await fillForm(page, s);
   await save(page);
@@ -301,9 +303,9 @@ test('a failure after start-up is dropped: the summary and the form stay; the ne
   assert.deepEqual(errors, []);
 });
 
-test('an unsaved change is lost at the next start', async (t) => {
-  const { page } = await openApp(t, { storage: { schedule: JSON.stringify({ ...DEFAULTS, wake: '06:00' }) } });
-  await showPage(page, 'schedule');
+test('an unsaved change is lost at the next start', async () => {
+  const { page } = await app.fresh({ schedule: JSON.stringify({ ...DEFAULTS, wake: '06:00' }) });
+  await goTo(page, 'schedule');
   await fillForm(page, { workStart: '10:00', workEnd: '19:00', sleep: '01:00', wake: '09:00', mode: 'weekend' });
   await restartWith(page);
   const view = await scheduleView(page);
