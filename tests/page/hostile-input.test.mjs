@@ -160,6 +160,36 @@ test('typed into the interval field: stored as the field reports it, nothing run
   assert.deepEqual(errors, []);
 });
 
+test('typed into the time fields: refused, each save stores what the fields report, nothing runs', async () => {
+  const { page, errors } = await app.fresh();
+  const guard = watch(page);
+  await guard.start();
+  const forms = [
+    { page: 'reminders', fields: ['dndStart', 'dndEnd'], save: '#page-reminders .btn-save' },
+    { page: 'schedule', fields: ['schWorkStart', 'schWorkEnd', 'schSleep', 'schWake'], save: '#page-schedule .btn-save' },
+  ];
+  for (const form of forms) {
+    await goTo(page, form.page);
+    const before = await inPage(page, (ids) => ids.map((id) => document.getElementById(id).value), form.fields);
+    for (const { name, text } of HOSTILE.filter((h) => isWellFormed(h.text) && h.text.length < 200)) {
+      for (const id of form.fields) {
+        await page.locator(`#${id}`).focus();
+        await page.keyboard.insertText(text);
+      }
+      const reported = await inPage(page, (ids) => ids.map((id) => document.getElementById(id).value), form.fields);
+      await inPage(page, (sel) => document.querySelector(sel).click(), form.save);
+      const stored = await storedItems(page);
+      const saved = form.page === 'reminders' ? [stored.dndStart, stored.dndEnd]
+        : Object.values(JSON.parse(stored.schedule)).slice(0, 4);
+      assert.deepEqual(reported, before, `${form.page}, ${name}: a time field takes no text`);
+      assert.deepEqual(saved, reported, `${form.page}, ${name}: stored as reported`);
+      await guard.check(`${form.page}, ${name}`);
+    }
+  }
+  await guard.settle('time fields');
+  assert.deepEqual(errors, []);
+});
+
 /** What start-up made of the stored values, read from the pages that show them. */
 function restored(page) {
   return inPage(page, () => {
