@@ -36,8 +36,10 @@ const user = (text) => ({ role: 'user', text, typing: false, typingLeft: 0, elem
 const reply = (text) => ({ role: 'ai', text, typing: false, typingLeft: 0, elements: 0 });
 const typing = { role: 'ai', text: '', typing: true, typingLeft: 3, elements: 3 };
 
-async function send(page, text, how = 'enter') {
-  await enterText(page, '#chatInput', text);
+// `typed`: the text goes in through the engine's own text insertion, as typed or pasted text does.
+async function send(page, text, how = 'enter', typed = false) {
+  if (typed) await page.locator('#chatInput').fill(text);
+  else await enterText(page, '#chatInput', text);
   if (how === 'enter') await page.locator('#chatInput').press('Enter');
   else await page.locator('#page-chat .chat-input-row button').click();
 }
@@ -96,7 +98,7 @@ test('a message is trimmed of spaces, tabs, no-break and ideographic spaces befo
     ['  早 睡\u3000早 起 ', '早 睡\u3000早 起', DEFAULT],
   ];
   for (const [typed, shown, answer] of cases) {
-    await send(page, typed);
+    await send(page, typed, 'enter', true);
     await page.clock.runFor(800);
     assert.deepEqual((await bubbles(page)).slice(-2), [user(shown), reply(answer)], JSON.stringify(typed));
     assert.equal(await fieldValue(page), '');
