@@ -14,6 +14,9 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVIMORA_WERROR=ON >/dev/
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure
 
+echo "== packaging: icons, desktop entry, metainfo, Windows resources, the .deb"
+tests/packaging/run.sh build/release
+
 echo "== ASan+UBSan unit tests"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVIMORA_SANITIZE=ON -DVIMORA_WERROR=ON >/dev/null
 cmake --build build/asan -j"$jobs"
