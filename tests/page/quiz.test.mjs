@@ -29,10 +29,10 @@ const SEQUENCES = [
   { answers: [0, 0, 0, 0, 0, 3, 0, 0], total: 1, level: 'low', index: 4 }, // "不清楚" scores 1
   { answers: [3, 1, 0, 0, 0, 0, 0, 0], total: 6, level: 'low', index: 25 }, // question 2's second option scores 3
   { answers: [3, 1, 0, 0, 0, 3, 0, 0], total: 7, level: 'medium', index: 29 },
-  { answers: [3, 1, 3, 3, 1, 1, 0, 1], total: 14, level: 'medium', index: 58 },
-  { answers: [3, 1, 3, 3, 1, 1, 0, 2], total: 15, level: 'high', index: 63 },
-  { answers: [3, 2, 3, 3, 3, 2, 3, 3], total: 21, level: 'high', index: 88 }, // question 6's third option scores 3
-  { answers: [3, 1, 3, 3, 3, 2, 3, 3], total: 24, level: 'high', index: 100 },
+  { answers: [3, 1, 3, 3, 1, 0, 0, 1], total: 14, level: 'medium', index: 58 },
+  { answers: [3, 1, 3, 3, 1, 0, 0, 2], total: 15, level: 'high', index: 63 },
+  { answers: [3, 2, 3, 3, 3, 1, 3, 3], total: 21, level: 'high', index: 88 },
+  { answers: [3, 1, 3, 3, 3, 2, 3, 3], total: 24, level: 'high', index: 100 }, // question 6's third option scores 3
   { answers: [3, 2, 3, 3, 3, 3, 3, 3], total: 20, level: 'high', index: 83 },
 ];
 
