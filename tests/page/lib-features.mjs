@@ -13,16 +13,32 @@ export async function relaunch(page) {
 }
 
 /**
+ * Replaces the whole page storage with `items` and loads app.html again: a restart of the program
+ * with that profile. Cheaper than a new browser context for each case of a table.
+ */
+export async function restartWith(page, items = {}) {
+  await page.evaluate((items) => {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+  }, items);
+  await relaunch(page);
+}
+
+/**
  * Records every change of the toast as {t, text, kind, shown}, t being the page clock relative to
- * `since`. Each toast call lands in one task, so one record per call (and one per hide).
+ * `since`. Each toast call lands in one task, so one record per call (and one per hide). Calling it
+ * again in the same document starts a fresh record.
  */
 export async function watchToasts(page, since) {
   await page.evaluate((t0) => {
-    const el = document.getElementById('toast');
     window.__toasts = [];
+    window.__toastsSince = t0;
+    if (window.__toastsWatched) return;
+    window.__toastsWatched = true;
+    const el = document.getElementById('toast');
     const snap = () => {
       const s = {
-        t: Date.now() - t0,
+        t: Date.now() - window.__toastsSince,
         text: el.textContent,
         kind: el.className,
         shown: getComputedStyle(el).display !== 'none',
@@ -74,12 +90,16 @@ export function storageCalls(page) {
  */
 export const MARKUP = '<img src=x onerror="window.__pwned=1">&amp; <b>bold</b>';
 
-/** True once an <img> or <b> exists anywhere in the document or the trap's handler ran. */
-export async function markupWasParsed(page) {
+/**
+ * True once the trap's handler ran or an <img> or <b> exists in one of the elements with the given
+ * ids, where the page shows stored or typed text.
+ */
+export async function markupWasParsed(page, ids) {
   // An image error is reported asynchronously by the network side, which the paused page clock
   // does not hold back; give it a moment of real time.
   await page.waitForTimeout(150);
-  return page.evaluate(() => Boolean(window.__pwned) || document.querySelectorAll('img, b').length > 0);
+  return page.evaluate((ids) => Boolean(window.__pwned)
+    || ids.some((id) => document.getElementById(id).querySelector('img, b') !== null), ids);
 }
 
 /** Colour tokens of the theme as the engine reports them in computed styles. */

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, storageOf } from './harness.mjs';
-import { enterPage, relaunch, spyOnStorage, storageCalls, MARKUP, markupWasParsed, RGB } from './lib-features.mjs';
+import { enterPage, relaunch, restartWith, spyOnStorage, storageCalls, MARKUP, markupWasParsed, RGB } from './lib-features.mjs';
 
 const QUIZ = [
   { q: '1. 你的年龄范围是？', opts: ['18-25岁', '26-35岁', '36-45岁', '46岁以上'], scores: [0, 1, 2, 3] },
@@ -180,9 +180,10 @@ test('entering the page after a result starts a new quiz and keeps the stored re
     { name: 'another page, then the sidebar', go: async (page) => { await enterPage(page, 'sos'); await enterPage(page, 'quiz'); } },
     { name: 'navTo from the dashboard', go: async (page) => { await enterPage(page, 'dashboard'); await page.evaluate(() => navTo('quiz')); } },
   ];
+  const { page } = await openApp(t);
   for (const way of ways) {
-    await t.test(way.name, async (t) => {
-      const { page } = await openApp(t);
+    await t.test(way.name, async () => {
+      await restartWith(page, {});
       await enterPage(page, 'quiz');
       for (const idx of [3, 1, 3, 3, 3, 2, 3, 3]) await answer(page, idx);
       const line = await page.locator('#riskSummary').textContent();
@@ -239,11 +240,11 @@ test('start-up restores the risk line from storage as plain text', async (t) => 
     { storage: { riskLevel: '高风险', riskScore: 'abc' }, text: '高风险 · 得分 abc/24', link: false, scoreRead: true },
     { storage: { riskLevel: MARKUP, riskScore: '<b>7</b>' }, text: `${MARKUP} · 得分 <b>7</b>/24`, link: false, scoreRead: true },
   ];
+  const { page, context, errors } = await openApp(t);
+  await spyOnStorage(context);
   for (const c of cases) {
-    await t.test(JSON.stringify(c.storage), async (t) => {
-      const { page, context, errors } = await openApp(t, { storage: c.storage });
-      await spyOnStorage(context);
-      await relaunch(page);
+    await t.test(JSON.stringify(c.storage), async () => {
+      await restartWith(page, c.storage);
       const line = await page.evaluate(() => {
         const el = document.getElementById('riskSummary');
         return { text: el.textContent, link: el.querySelector('a') !== null, elements: el.querySelectorAll('*').length };
@@ -251,7 +252,7 @@ test('start-up restores the risk line from storage as plain text', async (t) => 
       assert.deepEqual(line, { text: c.text, link: c.link, elements: c.link ? 1 : 0 });
       const scoreRead = (await storageCalls(page)).some((call) => call[0] === 'get' && call[1] === 'riskScore');
       assert.equal(scoreRead, c.scoreRead);
-      assert.equal(await markupWasParsed(page), false);
+      assert.equal(await markupWasParsed(page, ['riskSummary']), false);
       assert.deepEqual(errors, []);
     });
   }

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, storageOf } from './harness.mjs';
-import { enterPage, relaunch, toastNow, spyOnStorage, storageCalls } from './lib-features.mjs';
+import { enterPage, relaunch, restartWith, toastNow, spyOnStorage, storageCalls } from './lib-features.mjs';
 
 const BUILT_IN = [
   { id: 1, icon: '🪑', title: '久坐提醒', desc: '每45分钟提醒起身活动', on: true },
@@ -107,11 +107,11 @@ test('saveReminders stores exactly what the fields report, in order, and they co
     { typed: ['', '', ''], restored: ['45', '22:00', '08:00'] },
     { typed: ['', '21:00', ''], restored: ['45', '21:00', '08:00'] },
   ];
+  const { page, context } = await openApp(t);
+  await spyOnStorage(context);
   for (const c of cases) {
-    await t.test(c.typed.join(' | '), async (t) => {
-      const { page, context } = await openApp(t);
-      await spyOnStorage(context);
-      await relaunch(page);
+    await t.test(c.typed.join(' | '), async () => {
+      await restartWith(page, {});
       await enterPage(page, 'reminders');
       await fillFields(page, c.typed);
       assert.deepEqual(await fields(page), c.typed, 'the fields report what was typed');
@@ -147,14 +147,13 @@ test('start-up loads the stored settings; empty values keep the defaults and inv
     { name: 'not a number, not times', storage: { remindInterval: 'abc', dndStart: '25:00', dndEnd: '8:00' }, shown: ['', '', ''] },
     { name: 'markup', storage: { remindInterval: '<b>1</b>', dndStart: '<img src=x>', dndEnd: '&amp;' }, shown: ['', '', ''] },
   ];
+  const { page, context, errors } = await openApp(t);
+  await spyOnStorage(context);
   for (const c of cases) {
-    await t.test(c.name, async (t) => {
-      const { page, context, errors } = await openApp(t, { storage: c.storage });
+    await t.test(c.name, async () => {
+      await restartWith(page, c.storage);
       assert.deepEqual(await fields(page), c.shown);
       // The loader runs twice at start-up, reading each key each time, and writes nothing.
-      await spyOnStorage(context);
-      await relaunch(page);
-      assert.deepEqual(await fields(page), c.shown);
       const calls = (await storageCalls(page)).filter((call) => call[0] !== 'get' || KEYS.includes(call[1]));
       assert.deepEqual(calls, [...KEYS, ...KEYS].map((k) => ['get', k]));
       // Running it again by hand changes nothing either.

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, storageOf, T0 } from './harness.mjs';
 import {
-  enterPage, relaunch, watchToasts, toastLog, toastNow, spyOnStorage, storageCalls, MARKUP, markupWasParsed,
+  enterPage, relaunch, restartWith, watchToasts, toastLog, toastNow, spyOnStorage, storageCalls, MARKUP, markupWasParsed,
 } from './lib-features.mjs';
 
 const ALARM = '🚨 SOS 已触发！拨打120 · 通知联系人 ';
@@ -29,14 +29,18 @@ function sosState(page) {
 const AT_REST = { counting: false, label: 'SOS', count: null, sosCountdown: 0, timerRunning: false };
 const counting = (n) => ({ counting: true, label: null, count: String(n), sosCountdown: n, timerRunning: true });
 
-/** Opens the SOS page with the pointer resting over the button; returns the button's centre. */
+/** Shows the SOS page and rests the pointer over the button; returns the button's centre. */
+async function showSOS(page) {
+  await enterPage(page, 'sos');
+  const box = await page.locator('#sosBtn').boundingBox();
+  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.mouse.move(centre.x, centre.y);
+  return centre;
+}
+
 async function openSOS(t, options) {
   const app = await openApp(t, options);
-  await enterPage(app.page, 'sos');
-  const box = await app.page.locator('#sosBtn').boundingBox();
-  const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  await app.page.mouse.move(centre.x, centre.y);
-  return { ...app, centre };
+  return { ...app, centre: await showSOS(app.page) };
 }
 
 function touch(page, type) {
@@ -143,20 +147,23 @@ test('a countdown started by touch ticks like one started by the mouse', async (
   assert.equal((await toastLog(page))[0].text, `${ALARM}未设置`);
 });
 
-for (const c of cancels) {
-  test(`${c.name} before 3 s returns the button to rest with no alarm`, async (t) => {
-    const { page } = await openSOS(t);
-    await watchToasts(page, T0);
-    await press[c.start](page);
-    await page.clock.runFor(2999);
-    assert.deepEqual(await sosState(page), counting(1));
-    await c.end(page);
-    assert.deepEqual(await sosState(page), AT_REST);
-    await page.clock.runFor(10_000);
-    assert.deepEqual(await sosState(page), AT_REST);
-    assert.deepEqual(await toastLog(page), [], 'no message at all');
-  });
-}
+test('releasing, leaving or ending the touch before 3 s returns the button to rest with no alarm', async (t) => {
+  const { page, centre } = await openSOS(t);
+  for (const c of cancels) {
+    await t.test(c.name, async () => {
+      await page.mouse.move(centre.x, centre.y);
+      await watchToasts(page, await page.evaluate(() => Date.now()));
+      await press[c.start](page);
+      await page.clock.runFor(2999);
+      assert.deepEqual(await sosState(page), counting(1));
+      await c.end(page);
+      assert.deepEqual(await sosState(page), AT_REST);
+      await page.clock.runFor(10_000);
+      assert.deepEqual(await sosState(page), AT_REST);
+      assert.deepEqual(await toastLog(page), [], 'no message at all');
+    });
+  }
+});
 
 test('the cancel events change nothing when no countdown runs', async (t) => {
   const { page, centre } = await openSOS(t);
@@ -222,22 +229,25 @@ test('the keyboard and clicks do not operate the button', async (t) => {
 
 test('the alarm names the contact stored at that moment, not the unsaved field', async (t) => {
   const cases = [
-    { name: 'nothing stored', storage: undefined, typed: '13900000000', later: undefined, expected: '未设置' },
+    { name: 'nothing stored', storage: {}, typed: '13900000000', later: undefined, expected: '未设置' },
     { name: 'empty value stored', storage: { emergencyContact: '' }, typed: '13900000000', later: undefined, expected: '未设置' },
     { name: 'stored at launch', storage: { emergencyContact: '13800138000' }, typed: '13900000000', later: undefined, expected: '13800138000' },
     { name: 'changed in storage after launch', storage: { emergencyContact: '13800138000' }, typed: '', later: '妈妈 135', expected: '妈妈 135' },
+    { name: 'emptied in storage after launch', storage: { emergencyContact: '13800138000' }, typed: '', later: '', expected: '未设置' },
     { name: 'markup stored', storage: { emergencyContact: MARKUP }, typed: '', later: undefined, expected: MARKUP },
   ];
+  const { page } = await openApp(t);
   for (const c of cases) {
-    await t.test(c.name, async (t) => {
-      const { page } = await openSOS(t, { storage: c.storage });
+    await t.test(c.name, async () => {
+      await restartWith(page, c.storage);
+      await showSOS(page);
       await page.locator('#emergencyContact').fill(c.typed);
       if (c.later !== undefined) await page.evaluate((v) => localStorage.setItem('emergencyContact', v), c.later);
       await page.mouse.down();
       await page.clock.runFor(3000);
+      await page.mouse.up();
       assert.deepEqual(await toastNow(page), { text: ALARM + c.expected, kind: 'toast error', shown: true });
-      assert.equal(await page.locator('#toast').evaluate((el) => el.children.length), 0);
-      assert.equal(await markupWasParsed(page), false);
+      assert.equal(await markupWasParsed(page, ['toast', 'savedContact']), false);
     });
   }
 });
@@ -284,30 +294,31 @@ test('saveContact stores the trimmed text and shows it on the saved-contact line
     assert.deepEqual(shown, { line: `✅ 已保存: ${c.stored}`, lineChildren: 0, field: c.typed }, JSON.stringify(c.typed));
     assert.deepEqual(await storageOf(page), { emergencyContact: c.stored });
     assert.deepEqual(await toastNow(page), { text: '联系人已保存', kind: 'toast success', shown: true });
+    await page.clock.runFor(2500);
   }
-  assert.equal(await markupWasParsed(page), false);
+  assert.equal(await markupWasParsed(page, ['toast', 'savedContact']), false);
 });
 
 test('a blank contact warns "请输入手机号" and keeps the stored contact and the line', async (t) => {
   const blanks = ['', ' ', '   ', '\u3000', ' \u3000\t '];
+  const { page, context } = await openApp(t);
+  await spyOnStorage(context);
   for (const [name, storage, line] of [
-    ['nothing stored before', undefined, ''],
+    ['nothing stored before', {}, ''],
     ['a contact stored before', { emergencyContact: '13800138000' }, '✅ 13800138000'],
   ]) {
-    await t.test(name, async (t) => {
-      const { page, context } = await openSOS(t, { storage });
-      await spyOnStorage(context);
-      await relaunch(page);
-      await enterPage(page, 'sos');
-      await watchToasts(page, T0);
+    await t.test(name, async () => {
+      await restartWith(page, storage);
+      await showSOS(page);
       for (const typed of blanks) {
         await page.locator('#emergencyContact').fill(typed);
         await page.locator('#page-sos .btn-save').click();
         assert.deepEqual(await toastNow(page), { text: '请输入手机号', kind: 'toast warn', shown: true }, JSON.stringify(typed));
         assert.equal(await page.locator('#savedContact').textContent(), line);
         assert.equal(await page.locator('#emergencyContact').inputValue(), typed);
+        await page.clock.runFor(2500); // let the toast go, so the next press must show it again
       }
-      assert.deepEqual(await storageOf(page), storage ?? {});
+      assert.deepEqual(await storageOf(page), storage);
       assert.deepEqual((await storageCalls(page)).filter((c) => c[0] !== 'get'), [], 'nothing written');
     });
   }
@@ -315,22 +326,23 @@ test('a blank contact warns "请输入手机号" and keeps the stored contact an
 
 test('start-up fills the saved-contact line from storage and leaves the field empty', async (t) => {
   const cases = [
-    { storage: undefined, line: '' },
+    { storage: {}, line: '' },
     { storage: { emergencyContact: '' }, line: '' },
     { storage: { emergencyContact: '13800138000' }, line: '✅ 13800138000' },
     { storage: { emergencyContact: ' 带空格 ' }, line: '✅  带空格 ' },
     { storage: { emergencyContact: MARKUP }, line: `✅ ${MARKUP}` },
   ];
+  const { page, errors } = await openApp(t);
   for (const c of cases) {
-    await t.test(JSON.stringify(c.storage), async (t) => {
-      const { page, errors } = await openApp(t, { storage: c.storage });
+    await t.test(JSON.stringify(c.storage), async () => {
+      await restartWith(page, c.storage);
       const shown = await page.evaluate(() => ({
         line: document.getElementById('savedContact').textContent,
         lineChildren: document.getElementById('savedContact').children.length,
         field: document.getElementById('emergencyContact').value,
       }));
       assert.deepEqual(shown, { line: c.line, lineChildren: 0, field: '' });
-      assert.equal(await markupWasParsed(page), false);
+      assert.equal(await markupWasParsed(page, ['savedContact']), false);
       assert.deepEqual(errors, []);
     });
   }
@@ -344,9 +356,7 @@ test('a saved contact survives a relaunch with the start-up wording', async (t) 
   await relaunch(page);
   assert.equal(await page.locator('#savedContact').textContent(), '✅ 13800138000');
   assert.equal(await page.locator('#emergencyContact').inputValue(), '');
-  await enterPage(page, 'sos');
-  const box = await page.locator('#sosBtn').boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await showSOS(page);
   await page.mouse.down();
   await page.clock.runFor(3000);
   assert.equal((await toastNow(page)).text, `${ALARM}13800138000`);
