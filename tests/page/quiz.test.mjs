@@ -119,7 +119,10 @@ test('answer sequences give the total, level, index, result box and stored resul
   for (const s of SEQUENCES) {
     const level = LEVELS[s.level];
     const label = `${s.answers.join('')} → ${s.total}`;
-    for (const idx of s.answers.slice(0, 7)) await answer(page, idx);
+    // The first seven answers in one go; the clicks still go through each option's own button.
+    await page.evaluate((answers) => {
+      for (const idx of answers) document.querySelectorAll('#quizOpts .quiz-opt')[idx].click();
+    }, s.answers.slice(0, 7));
     assert.equal(await page.evaluate(() => quizScore), s.total - QUIZ[7].scores[s.answers[7]], label);
     await page.evaluate(() => { window.__storageCalls.length = 0; });
 
