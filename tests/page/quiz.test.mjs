@@ -93,6 +93,7 @@ test('quizData holds the eight questions with their options and scores in displa
   const { page, errors } = await openApp(t);
   assert.deepEqual(await page.evaluate(() => quizData), QUIZ);
   assert.deepEqual(await page.evaluate(() => [quizStep, quizScore, document.getElementById('quizQ').textContent]), [0, 0, '']);
+  assert.equal(await page.locator('#quizArea .card-header').textContent(), '📋 猝死风险评估');
   assert.deepEqual(errors, []);
 });
 

@@ -65,7 +65,8 @@ test('the button starts at rest with its texts and an empty saved-contact line',
   assert.deepEqual(await sosState(page), AT_REST);
   const texts = await page.evaluate(() => ({
     hint: document.querySelector('#page-sos .sos-hint').textContent,
-    section: document.getElementById('page-sos').textContent,
+    lead: document.getElementById('sosBtn').previousElementSibling.textContent,
+    header: document.querySelector('#page-sos .card-header').textContent,
     saveButton: document.querySelector('#page-sos .btn-save').textContent,
     placeholder: document.getElementById('emergencyContact').placeholder,
     field: document.getElementById('emergencyContact').value,
@@ -73,8 +74,8 @@ test('the button starts at rest with its texts and an empty saved-contact line',
     buttonClass: document.getElementById('sosBtn').className,
   }));
   assert.equal(texts.hint, '长按 SOS 按钮 3 秒 · 自动拨打 120 并通知紧急联系人');
-  assert.ok(texts.section.includes('紧急情况 · 按住 3 秒触发'));
-  assert.ok(texts.section.includes('紧急联系人'));
+  assert.equal(texts.lead, '紧急情况 · 按住 3 秒触发');
+  assert.equal(texts.header, '📞 紧急联系人');
   assert.equal(texts.saveButton, '保存联系人');
   assert.equal(texts.placeholder, '输入紧急联系人手机号');
   assert.equal(texts.field, '');
