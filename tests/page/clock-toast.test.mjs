@@ -133,6 +133,7 @@ test('the toast enters only when it goes from hidden to shown, 10 px higher and 
   assert.equal(replacing, 0);
   // once hidden, the next toast enters again
   await page.clock.runFor(2500);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('toast')).display), 'none');
   const again = await page.evaluate(() => { toast('三', 'error'); return document.getElementById('toast').getAnimations().map((a) => a.animationName); });
   assert.deepEqual(again, ['toastIn']);
 });

@@ -334,7 +334,7 @@ test('the dashboard\'s own styles: stat values, rate and unit, canvas', async (t
     ['#hrCanvas', 'height', '120px'], ['#hrCanvas', 'borderTopLeftRadius', '10px'], ['#hrCanvas', 'backgroundColor', '#0B1121'],
   ]) {
     const got = (await computed(page, selector, [prop]))[prop];
-    assert.ok(sameValue(got, expected), `${selector} ${prop}: got ${got}, expected ${expected}`);
+    assert.ok(sameValue(got, expected), `${selector} ${prop}: got ${got}, expected ${JSON.stringify(expected)}`);
   }
   const widths = await page.evaluate(() => {
     const panel = document.querySelector('.hr-panel');

@@ -59,6 +59,8 @@ export async function openApp(t, options = {}) {
     javaScriptEnabled: options.script ?? true,
   });
   if (t) t.after(() => context.close());
+  // Everything here is local and the clock is ours: a missing element should fail fast.
+  context.setDefaultTimeout(5000);
   await context.route(`${ORIGIN}/**`, serve);
   const time = options.time ?? T0;
   await context.clock.install({ time: time - 60_000 });
@@ -164,8 +166,8 @@ export const PAGES = [
 /**
  * Compares a computed value with an expectation. Colours are compared by channel (alpha within
  * 0.003, since engines round it when they write it out); an expectation may be written as #RRGGBB,
- * #RRGGBBAA or rgb()/rgba(). Font lists are compared without quotes and spaces. Anything else must
- * match exactly.
+ * #RRGGBBAA or rgb()/rgba(). An expectation { fontList: [...] } asks for a font list that names those
+ * fonts in that order and ends with the generic sans-serif. Anything else must match exactly.
  */
 export function sameValue(actual, expected) {
   const colour = parseColour(expected);
@@ -173,9 +175,10 @@ export function sameValue(actual, expected) {
     const got = parseColour(actual);
     return !!got && got.slice(0, 3).every((c, i) => c === colour[i]) && Math.abs(got[3] - colour[3]) <= 0.003;
   }
-  if (typeof expected === 'string' && expected.includes(',') && expected.includes('sans-serif')) {
-    const norm = (s) => String(s).replace(/["'\s]/g, '');
-    return norm(actual) === norm(expected);
+  if (expected?.fontList) {
+    const families = String(actual).split(',').map((f) => f.trim().replace(/^["']|["']$/g, ''));
+    const named = families.filter((f) => expected.fontList.includes(f));
+    return families.at(-1) === 'sans-serif' && named.join('|') === expected.fontList.join('|');
   }
   return actual === expected;
 }
