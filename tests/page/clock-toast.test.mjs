@@ -51,39 +51,45 @@ const toastState = (page) => page.evaluate(() => {
   return { text: el.textContent, classes: [...el.classList], shown: getComputedStyle(el).display === 'block', children: el.children.length };
 });
 
-for (const [args, kind, background, colour] of [
+const KINDS = [
   [['联系人已保存'], 'success', '#10B981', '#FFFFFF'],
   [['联系人已保存', 'success'], 'success', '#10B981', '#FFFFFF'],
   [['请输入手机号', 'warn'], 'warn', '#F59E0B', '#000000'],
   [['🚨 SOS 已触发！', 'error'], 'error', '#EF4444', '#FFFFFF'],
-]) {
-  test(`toast(${args.map((a) => JSON.stringify(a)).join(', ')}) shows a ${kind} toast for 2500 ms`, async (t) => {
-    const { page } = await openApp(t);
-    // an earlier toast of another kind leaves no class behind
-    const returned = await page.evaluate((a) => {
-      toast('先前', a[1] === 'warn' ? 'error' : 'warn');
-      return toast(...a);
-    }, args);
-    assert.equal(returned, undefined);
-    assert.deepEqual(await toastState(page), { text: args[0], classes: ['toast', kind], shown: true, children: 0 });
-    const look = await computed(page, '#toast', ['backgroundColor', 'color']);
-    assert.ok(sameValue(look.backgroundColor, background), look.backgroundColor);
-    assert.ok(sameValue(look.color, colour), look.color);
-    await page.clock.runFor(2499);
-    assert.equal((await toastState(page)).shown, true);
-    await page.clock.runFor(1);
-    assert.equal((await toastState(page)).shown, false);
-  });
-}
+];
 
-for (const text of ['<b>粗体</b>', 'A & B', '&lt;不是实体&gt;', '<img src=x onerror="window.__injected=1">', 'a<br>b']) {
-  test(`a toast shows ${JSON.stringify(text)} literally`, async (t) => {
-    const { page } = await openApp(t);
-    await page.evaluate((s) => toast(s, 'warn'), text);
-    assert.deepEqual(await toastState(page), { text, classes: ['toast', 'warn'], shown: true, children: 0 });
-    assert.equal(await page.evaluate(() => window.__injected), undefined);
-  });
-}
+test('each kind of toast shows its colours for 2500 ms', async (t) => {
+  const { page } = await openApp(t);
+  for (const [args, kind, background, colour] of KINDS) {
+    await t.test(`toast(${args.map((a) => JSON.stringify(a)).join(', ')})`, async () => {
+      // an earlier toast of another kind leaves no class behind
+      const returned = await page.evaluate((a) => {
+        toast('先前', a[1] === 'warn' ? 'error' : 'warn');
+        return toast(...a);
+      }, args);
+      assert.equal(returned, undefined);
+      assert.deepEqual(await toastState(page), { text: args[0], classes: ['toast', kind], shown: true, children: 0 });
+      const look = await computed(page, '#toast', ['backgroundColor', 'color']);
+      assert.ok(sameValue(look.backgroundColor, background), look.backgroundColor);
+      assert.ok(sameValue(look.color, colour), look.color);
+      await page.clock.runFor(2499);
+      assert.equal((await toastState(page)).shown, true);
+      await page.clock.runFor(1);
+      assert.equal((await toastState(page)).shown, false);
+    });
+  }
+});
+
+test('a toast shows its text literally, markup characters included', async (t) => {
+  const { page } = await openApp(t);
+  for (const text of ['<b>粗体</b>', 'A & B', '&lt;不是实体&gt;', '<img src=x onerror="window.__injected=1">', 'a<br>b']) {
+    await t.test(JSON.stringify(text), async () => {
+      await page.evaluate((s) => toast(s, 'warn'), text);
+      assert.deepEqual(await toastState(page), { text, classes: ['toast', 'warn'], shown: true, children: 0 });
+      assert.equal(await page.evaluate(() => window.__injected), undefined);
+    });
+  }
+});
 
 test('two toasts 2000 ms apart: the second replaces the first at once and is hidden 4500 ms after the first', async (t) => {
   const { page } = await openApp(t);

@@ -76,44 +76,50 @@ test('start-up replaces the values of the markup with the first simulated sample
 });
 
 // SpO2 = round(96 + 3r′) and HRV = round(42 + 15r″), halves taken upward.
-for (const [r2, r3, spo2, hrv] of [
+const SPO2_HRV = [
   [0, 0, 96, 42],
   [1 / 6, 1 / 30, 97, 43], // exact halves: 96.5 and 42.5
   [0.5, 0.5, 98, 50], // 97.5 and 49.5
   [0.49, 0.43, 97, 48], // 97.47 and 48.45
   [0.8, 0.9, 98, 56], // 98.4 and 55.5
   [0.9999999, 0.9999999, 99, 57],
-]) {
-  test(`SpO2 and HRV from random ${r2.toFixed(4)} and ${r3.toFixed(4)} are ${spo2} and ${hrv}`, async (t) => {
-    const { page } = await openApp(t);
-    const s = await stepWith(page, { randoms: [0.5, r2, r3] });
-    assert.equal(s.randomsUsed, 3);
-    assert.deepEqual([s.spo2, s.hrv], [String(spo2), String(hrv)]);
-  });
-}
+];
+test('SpO2 and HRV are rounded with halves upward', async (t) => {
+  const { page } = await openApp(t);
+  for (const [r2, r3, spo2, hrv] of SPO2_HRV) {
+    await t.test(`random ${r2.toFixed(4)} and ${r3.toFixed(4)} give ${spo2} and ${hrv}`, async () => {
+      const s = await stepWith(page, { randoms: [0.5, r2, r3] });
+      assert.equal(s.randomsUsed, 3);
+      assert.deepEqual([s.spo2, s.hrv], [String(spo2), String(hrv)]);
+    });
+  }
+});
 
 // The rate with the base set so that base + swing comes to `raw`: rounded, held within 50..120, and
 // the badge normal from 60 to 100 inclusive.
-for (const [raw, rate, normal] of [
+const RATES = [
   [72, 72, true], [72.49, 72, true], [72.51, 73, true],
   [59, 59, false], [59.5, 60, true], [60, 60, true], [99.7, 100, true], [100, 100, true], [100.5, 101, false], [101, 101, false],
   [49.4, 50, false], [49.6, 50, false], [30, 50, false], [-10, 50, false],
   [120.4, 120, false], [120.6, 120, false], [200, 120, false],
-]) {
-  test(`a rate of ${raw} before rounding shows ${rate}, badge ${normal ? 'normal' : 'warning'}`, async (t) => {
-    const { page } = await openApp(t);
-    const r1 = 0.25;
-    const now = await page.evaluate(() => Date.now());
-    // halves are not exact in floating point after the sines, so keep clear of them
-    const base = raw - swing(now, r1) + (raw % 1 === 0.5 ? 1e-9 : 0);
-    const s = await stepWith(page, { base, randoms: [r1, 0.5, 0.5] });
-    assert.equal(s.now, now);
-    assert.equal(heartRate(now, base, r1), rate);
-    assert.deepEqual([s.live, s.dash], [String(rate), String(rate)]);
-    assert.deepEqual([s.badge, s.badgeClasses], normal ? ['正常', 'hr-badge normal'] : ['⚠️ 异常', 'hr-badge warn']);
-    assert.equal(s.data[1], rate, 'the sample is written to slot 1');
-  });
-}
+];
+test('the heart rate is rounded, held within 50 to 120, and badged normal from 60 to 100', async (t) => {
+  const { page } = await openApp(t);
+  const r1 = 0.25;
+  const now = await page.evaluate(() => Date.now());
+  for (const [raw, rate, normal] of RATES) {
+    await t.test(`${raw} before rounding shows ${rate}, badge ${normal ? 'normal' : 'warning'}`, async () => {
+      // halves are not exact in floating point after the sines, so keep clear of them
+      const base = raw - swing(now, r1) + (raw % 1 === 0.5 ? 1e-9 : 0);
+      const s = await stepWith(page, { base, slot: 1, randoms: [r1, 0.5, 0.5] });
+      assert.equal(s.now, now);
+      assert.equal(heartRate(now, base, r1), rate);
+      assert.deepEqual([s.live, s.dash], [String(rate), String(rate)]);
+      assert.deepEqual([s.badge, s.badgeClasses], normal ? ['正常', 'hr-badge normal'] : ['⚠️ 异常', 'hr-badge warn']);
+      assert.equal(s.data[1], rate, 'the sample is written to slot 1');
+    });
+  }
+});
 
 test('the badge\'s classes are replaced as a whole when the rate comes back', async (t) => {
   const { page } = await openApp(t);
@@ -134,17 +140,20 @@ test('the rate uses the time with its milliseconds', async (t) => {
   assert.equal(s.live, String(heartRate(when, 72, 0.5)));
 });
 
-for (const [slot, written] of [[1, 1], [59, 59], [60, 0], [125, 5]]) {
-  test(`with hrIdx at ${slot} the sample goes to slot ${written} and hrIdx grows by one`, async (t) => {
-    const { page } = await openApp(t);
-    const before = await page.evaluate(() => [...hrData]);
-    const s = await stepWith(page, { base: 90 - swing(await page.evaluate(() => Date.now()), 0.5), slot, randoms: [0.5, 0.5, 0.5] });
-    const expected = [...before];
-    expected[written] = 90;
-    assert.deepEqual(s.data, expected);
-    assert.equal(s.hrIdx, slot + 1);
-  });
-}
+test('each sample goes to slot hrIdx mod 60 and hrIdx grows by one', async (t) => {
+  const { page } = await openApp(t);
+  const now = await page.evaluate(() => Date.now());
+  for (const [slot, written] of [[1, 1], [59, 59], [60, 0], [125, 5]]) {
+    await t.test(`hrIdx ${slot} writes slot ${written}`, async () => {
+      const before = await page.evaluate(() => [...hrData]);
+      const s = await stepWith(page, { base: 90 - swing(now, 0.5), slot, randoms: [0.5, 0.5, 0.5] });
+      const expected = [...before];
+      expected[written] = 90;
+      assert.deepEqual(s.data, expected);
+      assert.equal(s.hrIdx, slot + 1);
+    });
+  }
+});
 
 test('the vital-sign timer samples every 1000 ms, also while another page is shown, and the ring keeps the last 60', async (t) => {
   const { page } = await openApp(t, { random: 0.5 });

@@ -242,42 +242,47 @@ test('the status dot blinks down to 0.3 at the middle of its cycle', async (t) =
 });
 
 // The narrow rule holds up to and including 768 CSS pixels.
-for (const [width, narrow] of [[600, true], [768, true], [769, false], [1100, false]]) {
-  test(`a window ${width} CSS px wide ${narrow ? 'takes' : 'does not take'} the narrow layout`, async (t) => {
-    const { page } = await openApp(t, { viewport: { width, height: 720 } });
-    const look = await page.evaluate(() => {
-      const shown = (el) => getComputedStyle(el).display !== 'none' && el.getBoundingClientRect().width > 0;
-      const buttons = [...document.querySelectorAll('.nav-item')];
-      const first = getComputedStyle(buttons[0]);
-      return {
-        sidebar: document.querySelector('.sidebar').getBoundingClientRect().width,
-        logoIcon: shown(document.querySelector('.sidebar-logo .icon')),
-        name: shown(document.querySelector('.sidebar-logo .name')),
-        ver: shown(document.querySelector('.sidebar-logo .ver')),
-        labels: buttons.map((b) => shown(b.querySelector('span:not(.ni)'))),
-        icons: buttons.map((b) => shown(b.querySelector('.ni'))),
-        centred: first.justifyContent === 'center',
-        padding: first.padding,
-        iconSize: getComputedStyle(buttons[0].querySelector('.ni')).fontSize,
-        contentPadding: getComputedStyle(document.querySelector('.content')).padding,
-        topbarPadding: getComputedStyle(document.querySelector('.topbar')).padding,
-      };
+test('the narrow layout holds up to 768 CSS px wide', async (t) => {
+  const { page } = await openApp(t);
+  for (const [width, narrow] of [[600, true], [768, true], [769, false], [1100, false], [768, true]]) {
+    await t.test(`${width} px: ${narrow ? 'narrow' : 'wide'}`, async () => {
+      await page.setViewportSize({ width, height: 720 });
+      // the buttons ease into their new padding
+      await until(page, () => [...document.querySelectorAll('.nav-item')].every((b) => b.getAnimations().length === 0 && getComputedStyle(b).padding.indexOf('.') < 0));
+      const look = await page.evaluate(() => {
+        const shown = (el) => getComputedStyle(el).display !== 'none' && el.getBoundingClientRect().width > 0;
+        const buttons = [...document.querySelectorAll('.nav-item')];
+        const first = getComputedStyle(buttons[0]);
+        return {
+          sidebar: document.querySelector('.sidebar').getBoundingClientRect().width,
+          logoIcon: shown(document.querySelector('.sidebar-logo .icon')),
+          name: shown(document.querySelector('.sidebar-logo .name')),
+          ver: shown(document.querySelector('.sidebar-logo .ver')),
+          labels: buttons.map((b) => shown(b.querySelector('span:not(.ni)'))),
+          icons: buttons.map((b) => shown(b.querySelector('.ni'))),
+          centred: first.justifyContent === 'center',
+          padding: first.padding,
+          iconSize: getComputedStyle(buttons[0].querySelector('.ni')).fontSize,
+          contentPadding: getComputedStyle(document.querySelector('.content')).padding,
+          topbarPadding: getComputedStyle(document.querySelector('.topbar')).padding,
+        };
+      });
+      assert.deepEqual(look, {
+        sidebar: narrow ? 64 : 200,
+        logoIcon: true,
+        name: !narrow,
+        ver: !narrow,
+        labels: Array(7).fill(!narrow),
+        icons: Array(7).fill(true),
+        centred: narrow,
+        padding: narrow ? '12px' : '10px 16px',
+        iconSize: narrow ? '18px' : '16px',
+        contentPadding: '20px',
+        topbarPadding: '12px 20px',
+      });
     });
-    assert.deepEqual(look, {
-      sidebar: narrow ? 64 : 200,
-      logoIcon: true,
-      name: !narrow,
-      ver: !narrow,
-      labels: Array(7).fill(!narrow),
-      icons: Array(7).fill(true),
-      centred: narrow,
-      padding: narrow ? '12px' : '10px 16px',
-      iconSize: narrow ? '18px' : '16px',
-      contentPadding: '20px',
-      topbarPadding: '12px 20px',
-    });
-  });
-}
+  }
+});
 
 test('the body never scrolls: a tall page scrolls inside the content area with top bar and sidebar fixed', async (t) => {
   const { page, errors } = await openApp(t, { viewport: { width: 820, height: 420 } });

@@ -84,20 +84,22 @@ test('a walk through every page in both directions leaves one active page each t
   assert.deepEqual(errors, []);
 });
 
-for (const bad of ['nope', '', 'Dashboard', ' sos', 'page-sos', 'sos ', 'x"], [data-page="sos', null, undefined, 3]) {
-  test(`navTo(${JSON.stringify(bad) ?? 'undefined'}) changes no page, button or title`, async (t) => {
-    const { page, errors } = await openApp(t);
-    await page.click('.nav-item[data-page="chat"]');
-    await markLists(page);
-    const threw = await page.evaluate((value) => {
-      try { navTo(value); return null; } catch (e) { return String(e); }
-    }, bad);
-    assert.equal(threw, null);
-    assert.deepEqual(await frameState(page), expectedState('chat'));
-    assert.deepEqual(await enteringEffects(page), ENTERING.chat);
-    assert.deepEqual(errors, []);
-  });
-}
+test('navTo with anything but a page identifier changes no page, button or title', async (t) => {
+  const { page, errors } = await openApp(t);
+  await page.click('.nav-item[data-page="chat"]');
+  for (const bad of ['nope', '', 'Dashboard', ' sos', 'page-sos', 'sos ', 'x"], [data-page="sos', null, undefined, 3]) {
+    await t.test(`navTo(${JSON.stringify(bad) ?? 'undefined'})`, async () => {
+      await markLists(page);
+      const threw = await page.evaluate((value) => {
+        try { navTo(value); return null; } catch (e) { return String(e); }
+      }, bad);
+      assert.equal(threw, null);
+      assert.deepEqual(await frameState(page), expectedState('chat'));
+      assert.deepEqual(await enteringEffects(page), ENTERING.chat);
+    });
+  }
+  assert.deepEqual(errors, []);
+});
 
 // A section shown again without having been hidden keeps still; one that was hidden fades in.
 for (const id of ['dashboard', 'reminders', 'knowledge', 'chat']) {

@@ -74,7 +74,7 @@ for (const [name, storage] of Object.entries(STORES)) {
 }
 
 // With the host's bridge present, Escape sends the close request; only the key's value counts.
-for (const [keys, requests] of [
+const KEY_PRESSES = [
   [['Escape'], 1],
   [['Shift+Escape'], 1],
   [['Control+Escape'], 1],
@@ -83,27 +83,35 @@ for (const [keys, requests] of [
   [['Control+Shift+Escape'], 1],
   [['Escape', 'Escape', 'Escape'], 3],
   [['Enter', 'q', 'Backspace', 'Tab', 'F1'], 0],
-]) {
-  test(`in the host, pressing ${keys.join(', ')} sends ${requests} close request(s)`, async (t) => {
-    const { page, errors } = await openApp(t, { bridge: true });
-    for (const key of keys) await page.keyboard.press(key);
-    assert.equal(await page.evaluate(() => window.__closeRequests), requests);
-    assert.deepEqual(errors, []);
-  });
-}
+];
 
-for (const [pageId, field] of [['sos', '#emergencyContact'], ['chat', '#chatInput'], ['reminders', '#remindInterval'], ['schedule', '#schWorkStart'], ['schedule', '#schMode']]) {
-  test(`in the host, Escape closes also while ${field} has the focus`, async (t) => {
-    const { page } = await openApp(t, { bridge: true });
-    await page.click(`.nav-item[data-page="${pageId}"]`);
-    await page.focus(field);
-    if (!field.endsWith('Mode')) await page.keyboard.type('12');
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Shift+Escape');
-    assert.equal(await page.evaluate(() => window.__closeRequests), 2);
-    assert.equal(await page.evaluate((f) => document.activeElement === document.querySelector(f), field), true);
-  });
-}
+test('in the host, each press of Escape sends one close request, with or without modifiers', async (t) => {
+  const { page, errors } = await openApp(t, { bridge: true });
+  for (const [keys, requests] of KEY_PRESSES) {
+    await t.test(`${keys.join(', ')} → ${requests}`, async () => {
+      await page.evaluate(() => { window.__closeRequests = 0; });
+      for (const key of keys) await page.keyboard.press(key);
+      assert.equal(await page.evaluate(() => window.__closeRequests), requests);
+    });
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('in the host, Escape closes also while a text field or a select has the focus', async (t) => {
+  const { page } = await openApp(t, { bridge: true });
+  for (const [pageId, field] of [['sos', '#emergencyContact'], ['chat', '#chatInput'], ['reminders', '#remindInterval'], ['schedule', '#schWorkStart'], ['schedule', '#schMode']]) {
+    await t.test(field, async () => {
+      await page.evaluate(() => { window.__closeRequests = 0; });
+      await page.click(`.nav-item[data-page="${pageId}"]`);
+      await page.focus(field);
+      if (!field.endsWith('Mode')) await page.keyboard.type('12');
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Shift+Escape');
+      assert.equal(await page.evaluate(() => window.__closeRequests), 2);
+      assert.equal(await page.evaluate((f) => document.activeElement === document.querySelector(f), field), true);
+    });
+  }
+});
 
 test('in the host, Escape closes also while the first-aid overlay is open', async (t) => {
   const { page } = await openApp(t, { bridge: true });
