@@ -360,26 +360,24 @@ async function pixelAt(page, x, y) {
 
 test('a toast shown over the first-aid overlay lies above it and lets clicks through to it', async (t) => {
   const { page } = await openApp(t);
-  await page.evaluate(() => {
-    const overlay = document.createElement('div');
-    overlay.className = 'kb-detail show';
-    overlay.id = 'fxOverlay';
-    window.__overlayClicks = 0;
-    overlay.addEventListener('click', (e) => { if (e.target === overlay) window.__overlayClicks += 1; });
-    document.body.append(overlay);
-    toast('已保存');
-  });
+  await page.click('.nav-item[data-page="knowledge"]');
+  await page.locator('#kbGrid .kb-card').first().click();
+  await page.evaluate(() => toast('已保存'));
   await settled(page, '#toast');
-  const box = await page.evaluate(() => {
+  // a point of the toast's top padding, clear of its rounded corners and its text, over the backdrop
+  const point = await page.evaluate(() => {
     const r = document.getElementById('toast').getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height, hit: document.elementFromPoint(r.left + 4, r.top + 4)?.id };
+    const x = Math.floor(r.left + r.width / 2);
+    const y = Math.floor(r.top + 4);
+    return { x, y, hit: document.elementFromPoint(x, y)?.id };
   });
-  assert.equal(box.hit, 'fxOverlay');
-  // a point of the toast's top padding, clear of its rounded corners and its text
-  const [r, g, b] = await pixelAt(page, Math.floor(box.x + box.width / 2), Math.floor(box.y + 4));
+  assert.equal(point.hit, 'kbDetail');
+  const [r, g, b] = await pixelAt(page, point.x, point.y);
   assert.ok(Math.abs(r - 16) <= 3 && Math.abs(g - 185) <= 3 && Math.abs(b - 129) <= 3, `pixel under the toast: ${[r, g, b]}`);
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  assert.equal(await page.evaluate(() => window.__overlayClicks), 1);
+  // the click goes through the toast to the backdrop, which closes the overlay
+  await page.mouse.click(point.x, point.y);
+  assert.equal(await page.evaluate(() => document.getElementById('kbDetail').classList.contains('show')), false);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('toast')).display), 'block');
 });
 
 test('text cannot be selected by dragging across the interface', async (t) => {

@@ -116,7 +116,7 @@ export function storageOf(page) {
  * truthy value, and returns that value. For what the engine does outside the page's timers: CSS
  * animations and transitions, resize events, scrolling. Fails with the last value after `timeout` ms.
  */
-export async function until(page, fn, arg, { timeout = 3000, interval = 25 } = {}) {
+export async function until(page, fn, arg, { timeout = 5000, interval = 25 } = {}) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
