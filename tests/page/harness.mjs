@@ -152,6 +152,17 @@ export function frameState(page) {
   }));
 }
 
+/** A value under each of the seven keys of page storage, as the page itself would have saved them. */
+export const FULL_STORE = {
+  emergencyContact: '13800000000',
+  remindInterval: '30',
+  dndStart: '23:00',
+  dndEnd: '07:30',
+  riskLevel: '中等风险',
+  riskScore: '9',
+  schedule: '{"workStart":"08:30","workEnd":"17:30","sleep":"22:30","wake":"06:30","mode":"overtime"}',
+};
+
 /** The seven pages in sidebar order: identifier, sidebar icon and label, title on entering. */
 export const PAGES = [
   { id: 'dashboard', icon: '📊', label: '仪表盘', title: '📊 仪表盘' },

@@ -1,17 +1,7 @@
 // What the page script's start-up leaves behind, and the Escape key of the desktop host.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, until } from './harness.mjs';
-
-const FULL_STORE = {
-  emergencyContact: '13800000000',
-  remindInterval: '30',
-  dndStart: '23:00',
-  dndEnd: '07:30',
-  riskLevel: '中等风险',
-  riskScore: '9',
-  schedule: '{"workStart":"08:30","workEnd":"17:30","sleep":"22:30","wake":"06:30","mode":"overtime"}',
-};
+import { openApp, until, FULL_STORE } from './harness.mjs';
 
 const STORES = {
   'an empty store': {},

@@ -2,19 +2,9 @@
 // keys and two operations, and the rule that an empty value counts as absent.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf, PAGES } from './harness.mjs';
+import { openApp, storageOf, PAGES, FULL_STORE } from './harness.mjs';
 
 const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
-
-const FULL_STORE = {
-  emergencyContact: '13800000000',
-  remindInterval: '30',
-  dndStart: '23:00',
-  dndEnd: '07:30',
-  riskLevel: '中等风险',
-  riskScore: '9',
-  schedule: '{"workStart":"08:30","workEnd":"17:30","sleep":"22:30","wake":"06:30","mode":"overtime"}',
-};
 
 const DEFAULTS = {
   savedContact: '',
