@@ -215,6 +215,27 @@ test('style rules of the frame, the shared components and the pages', async (t) 
   }
 });
 
+test('the sidebar and SOS buttons keep the engine\'s control font; the other buttons and fields take the document font', async (t) => {
+  const { page } = await openApp(t);
+  const fonts = await page.evaluate(() => {
+    const plain = document.createElement('button');
+    document.body.append(plain);
+    const font = (el) => getComputedStyle(el).fontFamily;
+    return {
+      control: font(plain),
+      document: font(document.body),
+      sidebar: [...document.querySelectorAll('.nav-item')].map(font),
+      sos: font(document.getElementById('sosBtn')),
+      others: [...document.querySelectorAll('.btn-save, .quiz-opt, .kb-close, .chat-input-row button, .chat-input-row input, .sched-item input, .sched-item select, #emergencyContact')].map(font),
+    };
+  });
+  assert.notEqual(fonts.control, fonts.document);
+  assert.deepEqual(fonts.sidebar, Array(7).fill(fonts.control));
+  assert.equal(fonts.sos, fonts.control);
+  assert.ok(fonts.others.length >= 10, `fields and buttons found: ${fonts.others.length}`);
+  assert.deepEqual(fonts.others, Array(fonts.others.length).fill(fonts.document));
+});
+
 test('a focused text field in a schedule box takes the accent border; a focused select keeps its own', async (t) => {
   const { page } = await openApp(t);
   await page.evaluate((html) => document.body.insertAdjacentHTML('beforeend', html), FIXTURE);

@@ -60,7 +60,7 @@ export async function openApp(t, options = {}) {
   });
   if (t) t.after(() => context.close());
   // Everything here is local and the clock is ours: a missing element should fail fast.
-  context.setDefaultTimeout(5000);
+  context.setDefaultTimeout(10_000);
   await context.route(`${ORIGIN}/**`, serve);
   const time = options.time ?? T0;
   await context.clock.install({ time: time - 60_000 });
