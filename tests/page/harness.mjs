@@ -44,6 +44,10 @@ async function serve(route) {
  *              requests are counted in window.__closeRequests
  *   viewport – { width, height }, default 1100 × 720
  *   timezone – IANA zone, default Asia/Shanghai
+ *   script   – false: the page's own script does not run, so the document is seen exactly as its
+ *              markup leaves it at load (page.evaluate still works)
+ *   spyStorage – true: every call of a Storage method is recorded in window.__storageLog as
+ *              [method, ...arguments], from before the page script runs
  * The context is closed after the calling test when `t` is given.
  */
 export async function openApp(t, options = {}) {
@@ -52,8 +56,11 @@ export async function openApp(t, options = {}) {
     viewport: options.viewport ?? { width: 1100, height: 720 },
     timezoneId: options.timezone ?? 'Asia/Shanghai',
     locale: 'zh-CN',
+    javaScriptEnabled: options.script ?? true,
   });
   if (t) t.after(() => context.close());
+  // Everything here is local and the clock is ours: a missing element should fail fast.
+  context.setDefaultTimeout(10_000);
   await context.route(`${ORIGIN}/**`, serve);
   const time = options.time ?? T0;
   await context.clock.install({ time: time - 60_000 });
@@ -70,6 +77,18 @@ export async function openApp(t, options = {}) {
     await context.addInitScript(() => {
       window.__closeRequests = 0;
       window.vimoraHost = Object.freeze({ close() { window.__closeRequests += 1; return Promise.resolve(); } });
+    });
+  }
+  if (options.spyStorage) {
+    await context.addInitScript(() => {
+      window.__storageLog = [];
+      for (const name of ['getItem', 'setItem', 'removeItem', 'clear', 'key']) {
+        const original = Storage.prototype[name];
+        Storage.prototype[name] = function (...args) {
+          window.__storageLog.push([name, ...args]);
+          return original.apply(this, args);
+        };
+      }
     });
   }
 
@@ -90,4 +109,99 @@ export async function openApp(t, options = {}) {
 /** Reads every localStorage item of the page's origin as a plain object. */
 export function storageOf(page) {
   return page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+}
+
+/**
+ * Polls fn(arg) in the page, in real time (the page's clock stays where it is), until it returns a
+ * truthy value, and returns that value. For what the engine does outside the page's timers: CSS
+ * animations and transitions, resize events, scrolling. Fails with the last value after `timeout` ms.
+ */
+export async function until(page, fn, arg, { timeout = 5000, interval = 25 } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await page.evaluate(fn, arg);
+    if (last) return last;
+    if (Date.now() > deadline) throw new Error(`condition not met within ${timeout} ms: ${fn}; last value ${JSON.stringify(last)}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+/** Waits until no CSS animation or transition runs on the element that `selector` names. */
+export function settled(page, selector) {
+  return until(page, (sel) => document.querySelector(sel).getAnimations().length === 0, selector);
+}
+
+/** Computed values of the named style properties (camel case) of the first element matching `selector`. */
+export function computed(page, selector, props, pseudo = null) {
+  return page.evaluate(([sel, names, pse]) => {
+    const el = document.querySelector(sel);
+    if (!el) throw new Error(`no element matches ${sel}`);
+    const style = getComputedStyle(el, pse);
+    return Object.fromEntries(names.map((n) => [n, n.startsWith('--') ? style.getPropertyValue(n).trim() : style[n]]));
+  }, [selector, props, pseudo]);
+}
+
+/** State of the frame: active buttons and sections, sections shown, the title. */
+export function frameState(page) {
+  return page.evaluate(() => ({
+    activeButtons: [...document.querySelectorAll('.nav-item.active')].map((b) => b.dataset.page),
+    activeSections: [...document.querySelectorAll('.page.active')].map((s) => s.id),
+    shownSections: [...document.querySelectorAll('.page')].filter((s) => getComputedStyle(s).display !== 'none').map((s) => s.id),
+    title: document.getElementById('pageTitle').textContent,
+  }));
+}
+
+/** A value under each of the seven keys of page storage, as the page itself would have saved them. */
+export const FULL_STORE = {
+  emergencyContact: '13800000000',
+  remindInterval: '30',
+  dndStart: '23:00',
+  dndEnd: '07:30',
+  riskLevel: '中等风险',
+  riskScore: '9',
+  schedule: '{"workStart":"08:30","workEnd":"17:30","sleep":"22:30","wake":"06:30","mode":"overtime"}',
+};
+
+/** The seven pages in sidebar order: identifier, sidebar icon and label, title on entering. */
+export const PAGES = [
+  { id: 'dashboard', icon: '📊', label: '仪表盘', title: '📊 仪表盘' },
+  { id: 'sos', icon: '🚨', label: 'SOS求救', title: '🚨 SOS求救' },
+  { id: 'reminders', icon: '⏰', label: '健康提醒', title: '⏰ 健康提醒' },
+  { id: 'quiz', icon: '📋', label: '风险评估', title: '📋 风险评估' },
+  { id: 'knowledge', icon: '🆘', label: '急救知识', title: '🆘 急救知识' },
+  { id: 'chat', icon: '🤖', label: 'AI顾问', title: '🤖 AI健康顾问' },
+  { id: 'schedule', icon: '📅', label: '作息设置', title: '📅 作息设置' },
+];
+
+/**
+ * Compares a computed value with an expectation. Colours are compared by channel (alpha within
+ * 0.003, since engines round it when they write it out); an expectation may be written as #RRGGBB,
+ * #RRGGBBAA or rgb()/rgba(). An expectation { fontList: [...] } asks for a font list that names those
+ * fonts in that order and ends with the generic sans-serif. Anything else must match exactly.
+ */
+export function sameValue(actual, expected) {
+  const colour = parseColour(expected);
+  if (colour) {
+    const got = parseColour(actual);
+    return !!got && got.slice(0, 3).every((c, i) => c === colour[i]) && Math.abs(got[3] - colour[3]) <= 0.003;
+  }
+  if (expected?.fontList) {
+    const families = String(actual).split(',').map((f) => f.trim().replace(/^["']|["']$/g, ''));
+    const named = families.filter((f) => expected.fontList.includes(f));
+    return families.at(-1) === 'sans-serif' && named.join('|') === expected.fontList.join('|');
+  }
+  return actual === expected;
+}
+
+function parseColour(text) {
+  if (typeof text !== 'string') return null;
+  let m = /^#([0-9a-f]{6})([0-9a-f]{2})?$/i.exec(text.trim());
+  if (m) {
+    const n = parseInt(m[1], 16);
+    return [n >> 16, (n >> 8) & 255, n & 255, m[2] ? parseInt(m[2], 16) / 255 : 1];
+  }
+  m = /^rgba?\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\s*\)$/.exec(text.trim());
+  if (m) return [+m[1], +m[2], +m[3], m[4] === undefined ? 1 : +m[4]];
+  return null;
 }
