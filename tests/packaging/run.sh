@@ -159,8 +159,8 @@ control_fields() {
   [ -n "$owners" ] || fail "the executable names no shared library" || return 1
   while read -r lib owner; do
     [ -n "$owner" ] || fail "no Debian package ships $lib" || return 1
-    # Package names are followed by a space, a comma or the end of the field.
-    grep -Eq "(^|, )$owner( |,|$)" <<<"$depends" || fail "Depends lacks $owner, which ships $lib" || return 1
+    # Compared as whole names, not patterns: names such as libstdc++6 hold regex characters.
+    tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fxq "$owner" || fail "Depends lacks $owner, which ships $lib" || return 1
   done <<<"$owners"
 }
 check "control fields: name, version, architecture, Depends covering every needed library, Recommends" control_fields
