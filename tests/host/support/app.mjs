@@ -1,13 +1,13 @@
 // What the page suites of the real host add to the harness: a session that waits until the
 // application document has started, plus the WebDriver commands those suites need (clearing a
 // field, choosing an option, pointer moves and press-and-hold, clicks at a point, key presses),
-// screenshots of the real window, and the page-zoom module that reaches the narrow layout.
+// pictures of the real window, and the page-zoom module that reaches the narrow layout.
 import { execFile } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { findWindow, startSession, waitFor, xdotool } from '../lib/harness.mjs';
+import { findWindow, sleep, startSession, waitFor, xdotool } from '../lib/harness.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -46,6 +46,14 @@ function withPageCommands(session) {
         { type: 'pointerUp', button: 0 },
       ]);
     },
+    // The same in two steps, for a look at the page while the button is down.
+    async press(css) {
+      await pointer([
+        { type: 'pointerMove', duration: 0, origin: await element(css), x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 },
+      ]);
+    },
+    release: () => pointer([{ type: 'pointerUp', button: 0 }]),
     // A primary-button click at a point of the viewport, in CSS pixels.
     async clickAt(x, y) {
       await pointer([
@@ -73,13 +81,19 @@ function withPageCommands(session) {
   });
 }
 
-// The window as it is on the screen (ImageMagick reads it from the X server), into
-// test-output/screenshots/<name>.png; returns the file.
-export async function screenshotWindow(display, name) {
+// A picture of the window as it is on the screen (ImageMagick reads it from the X server), once
+// the entrance animations (at most 0.3 s) have ended, into test-output/screenshots/<name>.png.
+// Transitions (0.2 to 0.3 s) get a fixed pause: WebKit keeps one "running" for as long as an
+// endless animation, such as the SOS glow, drives the same property.
+export async function savePicture(app, name) {
+  await sleep(400);
+  await app.until(() => document.getAnimations().every((a) => !(a instanceof CSSAnimation)
+    || a.playState !== 'running' || a.effect.getTiming().iterations === Infinity),
+  [], { what: 'entrance animations to end' });
   await mkdir(screenshotDir, { recursive: true });
   const file = path.join(screenshotDir, `${name}.png`);
-  const windowId = await findWindow(display);
-  await run('import', ['-window', String(windowId), file], { env: { ...process.env, ...display.env } });
+  const windowId = await findWindow(app.display);
+  await run('import', ['-window', String(windowId), file], { env: { ...process.env, ...app.display.env } });
   return file;
 }
 
