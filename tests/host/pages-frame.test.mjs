@@ -54,13 +54,16 @@ describe('the frame at the normal scale', () => {
     });
   });
 
-  test('the colour emoji face is found on this system', async () => {
-    // The style sheet sends emoji to a local colour font; a missing font leaves the face in error.
-    const status = await app.executeAsync(async () => {
-      await document.fonts.load('16px "Vimora Emoji"', '🫀');
-      return [...document.fonts].filter((f) => f.family.replace(/"/g, '') === 'Vimora Emoji').map((f) => f.status);
+  test('every font face of the style sheet is found on this system', async () => {
+    // The faces name local fonts (the colour emoji one); a font that is missing leaves its face
+    // in error, and the emoji would fall back to black outlines.
+    const faces = await app.executeAsync(async () => {
+      const all = [...document.fonts];
+      await Promise.allSettled(all.map((face) => face.load()));
+      return all.map((face) => [face.family.replace(/"/g, ''), face.status]);
     });
-    assert.deepEqual(status, ['loaded']);
+    assert.ok(faces.length > 0, 'the style sheet declares its emoji face');
+    assert.deepEqual(faces.filter(([, status]) => status !== 'loaded'), []);
   });
 
   test('a real pointer over a sidebar button lights it, and the active one stays green', async () => {
@@ -79,8 +82,7 @@ describe('the frame at the normal scale', () => {
 
   test('the dashboard runs live: samples every second, the trace drawn across the canvas, the clock', async () => {
     const start = await app.execute(() => hrIdx);
-    const after2 = await app.until((n) => hrIdx >= n + 2 && hrIdx, [start], { timeout: 5000, what: 'two vital-sign ticks' });
-    assert.ok(after2 >= start + 2);
+    await app.until((n) => hrIdx >= n + 2, [start], { timeout: 5000, what: 'two vital-sign ticks' });
     const shown = await app.execute(() => {
       const text = (id) => document.getElementById(id).textContent;
       const canvas = document.getElementById('hrCanvas');

@@ -98,7 +98,7 @@ describe('a tour of the seven pages', () => {
   test('advisor chat: two quick messages by Enter and by the button, each answered in its own bubble', async () => {
     await app.click('.nav-item[data-page=chat]');
     await app.type('#chatInput', '  最近总是失眠怎么办 ');
-    await app.key(app.KEYS.Enter);
+    await app.pressKey(app.KEYS.Enter);
     await app.type('#chatInput', '<b>心</b>慌 & 胸闷');
     await app.click('.chat-input-row button');
     await app.until(() => document.querySelectorAll('#chatMsgs .typing').length === 0, [],

@@ -1,7 +1,7 @@
-// What the page suites of the real host add to the harness: a session that waits until the
-// application document has started, plus the WebDriver commands those suites need (clearing a
-// field, choosing an option, pointer moves and press-and-hold, clicks at a point, key presses),
-// pictures of the real window, and the page-zoom module that reaches the narrow layout.
+// What the page suites of the real host add to the harness: the WebDriver commands they need
+// (clearing a field, choosing an option, pointer moves and press-and-hold, clicks at a point, the
+// quit by Escape), pictures of the real window, and the page-zoom module that reaches the narrow
+// layout.
 import { execFile } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
@@ -11,8 +11,7 @@ import { findWindow, sleep, startSession, waitFor, xdotool } from '../lib/harnes
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const repo = path.resolve(here, '../../..');
-export const screenshotDir = path.join(repo, 'test-output/screenshots');
+const screenshotDir = path.resolve(here, '../../../test-output/screenshots');
 
 // A session on the application document (the harness waits until app.html has loaded).
 export async function openApp({ display, profile, env = {}, killGroupOnExit = false }) {
@@ -28,7 +27,6 @@ function withPageCommands(session) {
   return Object.assign(session, {
     // The text a selector's element shows, or null when nothing matches.
     text: (css) => session.execute((sel) => document.querySelector(sel)?.textContent ?? null, css),
-    value: (css) => session.execute((sel) => document.querySelector(sel).value, css),
     async clear(css) {
       await request('POST', `/session/${id}/element/${await session.findElement(css)}/clear`, {});
     },
@@ -61,9 +59,6 @@ function withPageCommands(session) {
         { type: 'pointerDown', button: 0 },
         { type: 'pointerUp', button: 0 },
       ]);
-    },
-    async key(key) {
-      await session.pressKey(key);
     },
     // Escape closes the window on its key-down, so the key action may find the window gone
     // before its key-up; that is the expected end. Resolves to the host's exit status.
@@ -99,7 +94,7 @@ export async function savePicture(app, name) {
 
 export async function resizeWindow(display, width, height) {
   const windowId = await findWindow(display);
-  await xdotool(display, 'windowsize', '--sync', windowId, width, height).catch(() => {});
+  await xdotool(display, 'windowsize', '--sync', windowId, width, height);
 }
 
 // Builds the page-zoom module into `dir` and returns the environment that loads it with `zoom`.
