@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Refreshes the README's pictures: runs the real-host tour (which saves a picture of each page
+# into test-output/screenshots/), then copies them into docs/screenshots/, reduced to 256 colours
+# so that the repository stays small. Needs the automation build (scripts/test.sh makes it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pictures=(1-dashboard 2-sos 3-reminders 4-quiz 5-knowledge 6-chat 7-schedule)
+
+for name in "${pictures[@]}"; do rm -f "test-output/screenshots/$name.png"; done
+node --test --test-reporter=spec --test-reporter-destination=stdout tests/host/pages-tour.test.mjs
+mkdir -p docs/screenshots
+for name in "${pictures[@]}"; do
+  convert "test-output/screenshots/$name.png" -strip +dither -colors 256 \
+    -define png:compression-level=9 "docs/screenshots/$name.png"
+done
+ls -l docs/screenshots
