@@ -30,6 +30,8 @@
 //   xdotool(display, ...args)         → xdotool's standard output.
 //   pressKey(display, windowId, key)  focuses the window, then types key (xdotool key names).
 //   screenshotDisplay(display, file)  writes the whole screen as PNG (ImageMagick import).
+//   waitFor(probe, {timeout, interval, what})   polls probe until it returns a truthy value.
+//   sleep(ms)
 //
 //   startSession({display, profile, bin, env, killGroupOnExit, waitForApp})
 //                                     → Session: starts WebKitWebDriver and, through it, the
