@@ -91,9 +91,9 @@ export async function waitFor(probe, { timeout = 20000, interval = 50, what = 'c
 }
 
 function displayRange() {
-  const spec = process.env.VIMORA_XVFB_DISPLAYS || '100-149';
-  const match = /^(\d+)-(\d+)$/.exec(spec);
-  if (!match) throw new Error(`VIMORA_XVFB_DISPLAYS must look like 100-149, not ${spec}`);
+  const range = process.env.VIMORA_XVFB_DISPLAYS || '100-149';
+  const match = /^(\d+)-(\d+)$/.exec(range);
+  if (!match) throw new Error(`VIMORA_XVFB_DISPLAYS must look like 100-149, not ${range}`);
   return [Number(match[1]), Number(match[2])];
 }
 
