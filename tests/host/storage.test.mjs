@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { makeProfile, startDisplay, startSession } from './lib/harness.mjs';
+import { findWindow, makeProfile, startDisplay, startSession, xdotool } from './lib/harness.mjs';
 
 let display;
 before(async () => { display = await startDisplay(); });
@@ -53,4 +53,21 @@ test('a value saved just before a fast quit survives a process-group kill, 10 ti
     }
   }
   assert.deepEqual(lost, [], `${lost.length} of ${rounds} saved values were lost`);
+});
+
+test('SIGTERM, as at logout, closes the window the ordinary way: exit 0 and the last save kept', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  let session = await startSession({ display, profile, killGroupOnExit: true });
+  t.after(() => session.close());
+  const pid = Number((await xdotool(display, 'getwindowpid', await findWindow(display))).trim());
+  assert.ok(pid > 0, 'the window names its process');
+
+  const value = `before SIGTERM ${Math.random()}`;
+  await session.execute((v) => { localStorage.setItem('beforeTerm', v); }, value);
+  process.kill(pid, 'SIGTERM');
+  assert.deepEqual(await session.exited, { code: 0 });
+
+  session = await session.restart();
+  assert.equal(await session.execute(() => localStorage.getItem('beforeTerm')), value);
 });

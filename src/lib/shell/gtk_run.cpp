@@ -10,7 +10,10 @@
 #include "gtk_automation.hpp"
 #endif
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <exception>
@@ -48,6 +51,12 @@ public:
 
 private:
     static void on_activate(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->activate(); }
+    static gboolean on_terminate(gpointer self) {
+        static_cast<GtkShell*>(self)->terminate();
+        return G_SOURCE_CONTINUE;
+    }
+
+    void terminate();
 
     void activate();
     void open_main_window();
@@ -83,7 +92,13 @@ std::optional<Error> GtkShell::run() {
     app_ = gtk::adopt(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(app_.get(), "activate", G_CALLBACK(&GtkShell::on_activate), this);
     // The host takes no arguments; GApplication must not see WebKitWebDriver's "--automation".
+    // Logout and service managers end programs with SIGTERM, a terminal with SIGINT. Both take the
+    // ordinary way out, so that a setting saved a moment before still reaches the disk.
+    const guint on_sigterm = g_unix_signal_add(SIGTERM, &GtkShell::on_terminate, this);
+    const guint on_sigint = g_unix_signal_add(SIGINT, &GtkShell::on_terminate, this);
     const int status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+    g_source_remove(on_sigterm);
+    g_source_remove(on_sigint);
 
     release_engine();
     if (failure_) return failure_;
@@ -118,6 +133,13 @@ void GtkShell::open_main_window() {
     main_ = std::make_unique<gtk::MainWindow>(app_.get(), context_.config.window, context_.window_icon, view);
     webkit_web_view_load_uri(view, std::string{context_.config.origin.root}.c_str());
     main_->show();
+}
+
+void GtkShell::terminate() {
+    if (main_ && main_->exists())
+        main_->close();
+    else
+        g_application_quit(G_APPLICATION(app_.get()));
 }
 
 PageAnswer GtkShell::receive(std::optional<std::string_view> body) {
