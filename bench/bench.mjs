@@ -223,7 +223,8 @@ async function measureStore(o) {
   if (r.code !== 0) throw new Error(`store benchmark failed:\n${r.err}`);
   const runs = JSON.parse(r.out).benchmarks.filter((b) => b.run_type === 'iteration');
   const byName = {};
-  for (const b of runs) (byName[b.run_name] ??= []).push(b.real_time * unitToUs(b.time_unit));
+  // CPU time of the benchmark thread: on a shared machine, wall time mostly measures the neighbours.
+  for (const b of runs) (byName[b.run_name] ??= []).push(b.cpu_time * unitToUs(b.time_unit));
   return byName;
 }
 
@@ -261,18 +262,18 @@ function table(o, results) {
   const pss = (n) => sub(n, (m) => m.pss_kib / 1024);
   const idle = (n) => sub(n, (m) => (100 * m.idle_cpu_s) / m.idle_s);
   const xidle = (n) => sub(n, (m) => (100 * m.xserver_idle_cpu_s) / m.idle_s);
-  if (s.product) {
+  if (s.product || s.floor || s.browser) {
     const p = paint('product'), f = paint('floor'), b = paint('browser');
     rows.push(['cold start to first paint (ms)', cell(p, 0), cell(f, 0), cell(b, 0),
       ratioCell(p, f), ratioCell(p, b), '≤ 1.05 × floor, ≤ 0.5 × browser',
-      verdict(f && b ? p.median <= 1.05 * f.median && p.median <= 0.5 * b.median : undefined)]);
+      verdict(p && f && b ? p.median <= 1.05 * f.median && p.median <= 0.5 * b.median : undefined)]);
     const pm = pss('product'), fm = pss('floor'), bm = pss('browser');
     rows.push([`PSS of the process tree at ${o.settle} s (MiB)`, cell(pm, 1), cell(fm, 1), cell(bm, 1),
       ratioCell(pm, fm), ratioCell(pm, bm), '≤ 1.05 × floor, ≤ 0.6 × browser',
-      verdict(fm && bm ? pm.median <= 1.05 * fm.median && pm.median <= 0.6 * bm.median : undefined)]);
+      verdict(pm && fm && bm ? pm.median <= 1.05 * fm.median && pm.median <= 0.6 * bm.median : undefined)]);
     const pi = idle('product');
     rows.push([`idle CPU over ${o.idle} s (% of one core)`, cell(pi, 2), cell(idle('floor'), 2), cell(idle('browser'), 2),
-      ratioCell(pi, idle('floor')), ratioCell(pi, idle('browser')), '≤ 1 %', verdict(pi.median <= 1)]);
+      ratioCell(pi, idle('floor')), ratioCell(pi, idle('browser')), '≤ 1 %', verdict(pi ? pi.median <= 1 : undefined)]);
     rows.push([`  X server while idle (% of one core, not counted)`, cell(xidle('product'), 2),
       cell(xidle('floor'), 2), cell(xidle('browser'), 2), '', '', '', '']);
     rows.push(['  processes in the tree', cell(sub('product', (m) => m.procs), 0),

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds Aroven Vimora (Release, and its automation build for the page tick), the benchmark's own
+# programs, then measures and prints the table. Not part of the test command.
+# usage: bench/run.sh [--quick] [options of bench/bench.mjs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh run bench
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+echo "== release and automation builds of the host"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$jobs" --target aroven-vimora
+cmake -S . -B build/automation -DCMAKE_BUILD_TYPE=Release -DVIMORA_AUTOMATION=ON >/dev/null
+cmake --build build/automation -j"$jobs" --target aroven-vimora
+
+echo "== engine floor, probe and store benchmark"
+cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/bench -j"$jobs"
+
+echo "== measuring (a full run takes about 25 minutes; --quick about 4)"
+exec node bench/bench.mjs "$@"
