@@ -166,14 +166,29 @@ async function webdriver(base, method, route, body) {
   return json.value;
 }
 
+// WebKit rounds performance.now() to whole milliseconds, too coarse for a tick of a fraction of one.
+// So each tick starts right on a millisecond edge, and after it the script spins to the next edge,
+// counting loop turns, then counts the turns of the following whole millisecond: their ratio is the
+// unused rest of the tick's last millisecond. A tick's time is the whole milliseconds it spanned
+// minus that rest. A plain loop's mean is reported beside it as a cross-check.
 const TICK_SCRIPT = `
-  const n = arguments[0], times = new Array(n);
+  const n = arguments[0], clock = () => performance.now();
+  const nextEdge = () => { const t = clock(); let u; while ((u = clock()) === t) {} return u; };
+  const turnsToEdge = () => { const t = clock(); let k = 0; while (clock() === t) k++; return k; };
+  for (let i = 0; i < 100; i++) { updateHR(); drawHR(); turnsToEdge(); }  // warm the JIT
+  const ticks = new Array(n), coarse = new Array(n);
   for (let i = 0; i < n; i++) {
-    const t0 = performance.now();
+    const start = nextEdge();
     updateHR(); drawHR();
-    times[i] = performance.now() - t0;
+    const after = clock();
+    const rest = turnsToEdge(), whole = turnsToEdge();
+    ticks[i] = Math.max(0, after + 1 - start - Math.min(rest / whole, 1));
+    coarse[i] = after - start;
   }
-  return times;`;
+  const t0 = clock();
+  for (let i = 0; i < n; i++) { updateHR(); drawHR(); }
+  const batchMean = (clock() - t0) / n;
+  return { ticks, coarse, batchMean };`;
 
 async function measureTicks(o) {
   const x = await startXvfb();
@@ -198,8 +213,9 @@ async function measureTicks(o) {
     await sleep(1000);  // let start-up's own timers and first frames pass
     const canvas = await exec("const c = document.getElementById('hrCanvas'); return [c.clientWidth, c.clientHeight]");
     if (!(canvas[0] > 0 && canvas[1] > 0)) throw new Error(`the trace canvas is not shown (${canvas})`);
-    const times = await exec(TICK_SCRIPT, [o.ticks]);
-    return { median: median(times), resolution: smallestStep(times), canvas };
+    const r = await exec(TICK_SCRIPT, [o.ticks]);
+    return { median: median(r.ticks), coarseMedian: median(r.coarse), batchMean: r.batchMean,
+      resolution: smallestStep(r.coarse), canvas };
   } finally {
     if (session) await webdriver(base, 'DELETE', `/session/${session}`).catch(() => {});
     await stopProcess(driver);
@@ -209,7 +225,7 @@ async function measureTicks(o) {
 }
 
 function smallestStep(values) {
-  const distinct = [...new Set(values)].sort((a, b) => a - b);
+  const distinct = [...new Set(values.map((v) => Math.round(v * 1e6) / 1e6))].sort((a, b) => a - b);
   let step = Infinity;
   for (let i = 1; i < distinct.length; i++) step = Math.min(step, distinct[i] - distinct[i - 1]);
   return step;
@@ -333,7 +349,8 @@ async function main() {
       const t = await measureTicks(o);
       results.tick.push(t);
       process.stderr.write(`bench: tick run ${r + 1}/${o.tickRuns}: median ${t.median.toFixed(4)} ms ` +
-        `(timer step ${t.resolution.toFixed(4)} ms, canvas ${t.canvas.join('×')})\n`);
+        `(mean of a plain loop ${t.batchMean.toFixed(4)} ms, clock step ${t.resolution.toFixed(3)} ms, ` +
+        `canvas ${t.canvas.join('×')})\n`);
     }
   }
   if (o.only.includes('store')) {

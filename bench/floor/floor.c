@@ -4,9 +4,11 @@
 // nothing else: no store, no decompression, no page bridge, no setup hook, no policies.
 //
 // usage: vimora-bench-floor [--accel never|always|on-demand] [--document FILE] [--feature NAME]...
+//                           [--cache-model MODEL]
 //   --accel     hardware-acceleration policy of the web view (default: never, the cheapest here)
 //   --document  serve FILE instead of the compiled-in document (for experiments on the page)
 //   --feature   turn on one of the engine's optional features by its identifier (experiments)
+//   --cache-model document-viewer|document-browser|web-browser  the context's cache model (experiments)
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
@@ -33,6 +35,7 @@ static gboolean parse_accel(const char *name, WebKitHardwareAccelerationPolicy *
 int main(int argc, char **argv) {
     WebKitHardwareAccelerationPolicy accel = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
     GPtrArray *features = g_ptr_array_new();
+    const char *cache_model = NULL;
     GBytes *document = g_bytes_new_static(floor_document, floor_document_size);
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--accel") && parse_accel(argv[i + 1], &accel)) continue;
@@ -44,12 +47,16 @@ int main(int argc, char **argv) {
             document = g_bytes_new_take(bytes, size);
             continue;
         }
+        if (!strcmp(argv[i], "--cache-model")) {
+            cache_model = argv[i + 1];
+            continue;
+        }
         if (!strcmp(argv[i], "--feature")) {
             g_ptr_array_add(features, argv[i + 1]);
             continue;
         }
         fprintf(stderr, "usage: vimora-bench-floor [--accel never|always|on-demand] [--document FILE] "
-                        "[--feature NAME]...\n");
+                        "[--feature NAME]... [--cache-model MODEL]\n");
         return 2;
     }
 
@@ -60,6 +67,15 @@ int main(int argc, char **argv) {
                                                                      "base-cache-directory", cache_dir, NULL);
     WebKitWebContext *context = webkit_web_context_new_with_website_data_manager(data);
     webkit_web_context_register_uri_scheme(context, "floor", serve, document, NULL);
+    if (cache_model) {
+        if (!strcmp(cache_model, "document-viewer"))
+            webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        else if (!strcmp(cache_model, "document-browser"))
+            webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+        else if (!strcmp(cache_model, "web-browser"))
+            webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+        else return 2;
+    }
 
     WebKitSettings *settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, accel);
