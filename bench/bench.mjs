@@ -3,6 +3,9 @@
 //
 // usage: node bench/bench.mjs [--quick] [--runs N] [--idle S] [--settle S] [--ticks N]
 //                             [--subjects a,b,...] [--only start,tick,store,binary]
+// Subjects: product, floor, browser (the default three) and, for experiments, floor-accel-on-demand,
+// floor-accel-always, floor-no-blink (the page without the status dot's endless blink) and
+// floor-blink-15fps (the blink at 15 frames a second).
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -13,8 +16,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const bin = {
-  product: process.env.VIMORA_RELEASE_BIN || path.join(root, 'build/release/aroven-vimora'),
-  automation: process.env.VIMORA_AUTOMATION_BIN || path.join(root, 'build/automation/aroven-vimora'),
+  product: process.env.VIMORA_RELEASE_BIN || path.join(root, 'build/bench-release/aroven-vimora'),
+  automation: process.env.VIMORA_AUTOMATION_BIN || path.join(root, 'build/bench-automation/aroven-vimora'),
   floor: path.join(root, 'build/bench/vimora-bench-floor'),
   probe: path.join(root, 'build/bench/vimora-bench-probe'),
   store: path.join(root, 'build/bench/vimora-bench-store'),
@@ -107,6 +110,13 @@ function subjectCommand(name, home) {
       const doc = path.join(home, 'app.html');
       writeFileSync(doc, staticDocument());
       return [bin.floor, '--document', doc];
+    }
+    case 'floor-blink-15fps': {
+      // The blink kept, its frames capped through the engine's optional Web Animations frame rate.
+      const doc = path.join(home, 'app.html');
+      writeFileSync(doc, readFileSync(path.join(root, 'dist/app.html'), 'utf8').replace('</body>',
+        "<script>for (const a of document.querySelector('.status-dot').getAnimations()) a.frameRate = 15;</script></body>"));
+      return [bin.floor, '--feature', 'WebAnimationsCustomFrameRate', '--document', doc];
     }
     case 'browser': {
       const doc = path.join(home, 'app.html');

@@ -7,11 +7,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh run bench
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
+# Builds of their own, without the unit tests (and so without GoogleTest): the release host is
+# configured as scripts/run.sh does, and the automation build only adds the WebDriver hook.
 echo "== release and automation builds of the host"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$jobs" --target aroven-vimora
-cmake -S . -B build/automation -DCMAKE_BUILD_TYPE=Release -DVIMORA_AUTOMATION=ON >/dev/null
-cmake --build build/automation -j"$jobs" --target aroven-vimora
+cmake -S . -B build/bench-release -DCMAKE_BUILD_TYPE=Release -DVIMORA_BUILD_TESTS=OFF >/dev/null
+cmake --build build/bench-release -j"$jobs" --target aroven-vimora
+cmake -S . -B build/bench-automation -DCMAKE_BUILD_TYPE=Release -DVIMORA_BUILD_TESTS=OFF \
+  -DVIMORA_AUTOMATION=ON >/dev/null
+cmake --build build/bench-automation -j"$jobs" --target aroven-vimora
 
 echo "== engine floor, probe and store benchmark"
 cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
