@@ -20,5 +20,5 @@ echo "== engine floor, probe and store benchmark"
 cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench -j"$jobs"
 
-echo "== measuring (a full run takes about 25 minutes; --quick about 4)"
+echo "== measuring (a full run takes about 20 minutes; --quick about 4)"
 exec node bench/bench.mjs "$@"
