@@ -118,6 +118,11 @@ TEST(BrotliDecode, AcceptsExactlyOneCompleteStream) {
     const auto good = brotli(text);
     EXPECT_EQ(brotli_decode(good), text);
     EXPECT_EQ(brotli_decode(brotli("")), "");
+    // Barely compressible bytes: the result must come out at its exact size, not the room reserved.
+    std::string mixed;
+    for (std::uint32_t v = 12345; mixed.size() < 5000; v = v * 1103515245u + 12345u)
+        mixed.push_back(static_cast<char>(v >> 24));
+    EXPECT_EQ(brotli_decode(brotli(mixed)), mixed);
 
     auto trailing = good;
     trailing.push_back(0);
