@@ -1,0 +1,14 @@
+#include "application_context.hpp"
+
+namespace vimora {
+
+ApplicationContext build_application_context() {
+    return ApplicationContext{
+        .config = app_config,
+        .documents = DocumentStore{embedded_documents(), app_config.origin.origin},
+        .window_icon = window_icon(),
+        .grant = app_config.grant,
+    };
+}
+
+}  // namespace vimora

@@ -1,0 +1,115 @@
+// The application's whole configuration, compiled in. The host reads no file, variable or argument
+// of its own, so everything the shell needs to build the window comes from here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace vimora {
+
+struct Identity {
+    std::string_view product_name;
+    std::string_view version;
+    // Names the browser profile folder: changing it strands every saved setting.
+    std::string_view identifier;
+    std::string_view package_name;
+    std::string_view description;
+    std::string_view authors;
+};
+
+struct WindowConfig {
+    std::string_view label;
+    std::string_view title;
+    // The store's default document, so the window opens at the root of the private origin.
+    std::string_view entry_document;
+    int width;
+    int height;
+    int min_width;
+    int min_height;
+    bool centered;
+    bool resizable;
+    bool decorated;
+};
+
+// The private origin belongs to page storage: scheme and host are fixed for good.
+struct PrivateOrigin {
+    std::string_view scheme;
+    std::string_view host;
+    std::string_view origin;  // scheme "://" host, what the page sees as location.origin
+    std::string_view root;    // origin "/", where the window opens
+};
+
+struct SecurityConfig {
+    // No policy is configured, so documents go out without a Content-Security-Policy header.
+    std::optional<std::string_view> content_security_policy;
+};
+
+// What the page may ask of the host: the close request, from the named window's document on the
+// private origin only.
+struct PermissionGrant {
+    std::string_view window_label;
+    bool local_content_only;
+};
+
+struct AppConfig {
+    Identity identity;
+    WindowConfig window;
+    PrivateOrigin origin;
+    SecurityConfig security;
+    PermissionGrant grant;
+};
+
+inline constexpr AppConfig app_config{
+    .identity = {
+        .product_name = "Aroven Vimora",
+        .version = "1.0.0",
+        .identifier = "com.corvane.vimora",
+        .package_name = "cor-vane",
+        .description = "Aroven Vimora — 年轻人猝死预防助手",
+        .authors = "",
+    },
+    .window = {
+        .label = "main",
+        .title = "Aroven · Vimora — 年轻人猝死预防助手",
+        .entry_document = "index.html",
+        .width = 1100,
+        .height = 720,
+        .min_width = 800,
+        .min_height = 550,
+        .centered = true,
+        .resizable = true,
+        .decorated = true,
+    },
+    .origin = {
+        .scheme = "vimora",
+        .host = "app",
+        .origin = "vimora://app",
+        .root = "vimora://app/",
+    },
+    .security = {.content_security_policy = std::nullopt},
+    .grant = {.window_label = "main", .local_content_only = true},
+};
+
+// Makes sure the record cannot drift from itself: the origin is spelled three ways above.
+static_assert(app_config.origin.origin.size() ==
+              app_config.origin.scheme.size() + 3 + app_config.origin.host.size());
+static_assert(app_config.origin.root.substr(0, app_config.origin.origin.size()) ==
+              app_config.origin.origin);
+static_assert(app_config.grant.window_label == app_config.window.label);
+
+inline constexpr std::size_t window_icon_side = 16;
+inline constexpr std::size_t window_icon_bytes = window_icon_side * window_icon_side * 4;
+
+// The default window icon, 16 × 16 RGBA, embedded at build time.
+std::span<const std::uint8_t, window_icon_bytes> window_icon();
+
+}  // namespace vimora
+
+namespace vimora {
+
+// The application context is built on a thread of its own with this much stack.
+inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+
+}  // namespace vimora

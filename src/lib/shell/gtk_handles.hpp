@@ -1,0 +1,33 @@
+// Owning handles for GLib, GObject and WebKit values: one unique pointer per kind of release.
+#pragma once
+
+#include <glib-object.h>
+#include <glib.h>
+
+#include <memory>
+
+namespace vimora::shell::gtk {
+
+template <auto Release>
+struct ReleaseWith {
+    template <class T>
+    void operator()(T* handle) const {
+        Release(handle);
+    }
+};
+
+// A reference to a GObject (window widgets excepted: GTK owns toplevels until destroyed).
+template <class T>
+using Object = std::unique_ptr<T, ReleaseWith<&g_object_unref>>;
+
+using String = std::unique_ptr<gchar, ReleaseWith<&g_free>>;
+using Bytes = std::unique_ptr<GBytes, ReleaseWith<&g_bytes_unref>>;
+using OwnedError = std::unique_ptr<GError, ReleaseWith<&g_error_free>>;
+
+// Takes over a reference the caller already holds, as returned by the *_new functions.
+template <class T>
+Object<T> adopt(T* handle) {
+    return Object<T>{handle};
+}
+
+}  // namespace vimora::shell::gtk

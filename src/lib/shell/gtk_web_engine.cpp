@@ -1,0 +1,79 @@
+#include "gtk_web_engine.hpp"
+
+#include "../private_origin.hpp"
+#include "gtk_scheme.hpp"
+
+#include <string>
+
+namespace vimora::shell::gtk {
+
+namespace {
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            // Links, dropped files and scripted navigations alike: the document stays the
+            // application's.
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (uri != nullptr && is_private_origin_url(uri)) return FALSE;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean report_permission_denied(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+    webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+}
+
+}  // namespace
+
+WebEngine create_web_engine(const ApplicationContext& context) {
+    const std::string id{context.config.identity.identifier};
+    const String data_dir{g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr)};
+    const String cache_dir{g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr)};
+
+    WebEngine engine;
+    engine.data_manager = adopt(webkit_website_data_manager_new(
+        "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+    engine.context = adopt(webkit_web_context_new_with_website_data_manager(engine.data_manager.get()));
+    // One document with inline style and script: memory caches would only cost memory.
+    webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);
+    return engine;
+}
+
+WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
+                               bool controlled_by_automation) {
+    auto settings = adopt(webkit_settings_new());
+    // Measured here: software rendering paints the first frame sooner and uses less memory.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    // The documents are UTF-8 whether or not they say so.
+    webkit_settings_set_default_charset(settings.get(), "utf-8");
+    if (controlled_by_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine, "user-content-manager",
+                                              content, "settings", settings.get(), "is-controlled-by-automation",
+                                              controlled_by_automation ? TRUE : FALSE, nullptr));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(&deny_permission), nullptr);
+    g_signal_connect(view, "query-permission-state", G_CALLBACK(&report_permission_denied), nullptr);
+    return view;
+}
+
+}  // namespace vimora::shell::gtk

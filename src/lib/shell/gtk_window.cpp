@@ -1,0 +1,91 @@
+#include "gtk_window.hpp"
+
+#include "gtk_handles.hpp"
+
+namespace vimora::shell::gtk {
+
+namespace {
+
+void set_icon(GtkWindow* window, std::span<const std::uint8_t, window_icon_bytes> icon) {
+    constexpr int side = static_cast<int>(window_icon_side);
+    // The bytes are static, so the pixbuf may borrow them.
+    auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side,
+                                                 side * 4, nullptr, nullptr));
+    gtk_window_set_icon(window, pixbuf.get());
+}
+
+Error gone() { return Error{"the window no longer exists"}; }
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
+                       std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view)
+    : label_(config.label),
+      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
+      view_(view) {
+    gtk_window_set_application(window_, app);
+    gtk_window_set_title(window_, std::string{config.title}.c_str());
+    gtk_window_set_default_size(window_, config.width, config.height);
+    GdkGeometry minimum{};
+    minimum.min_width = config.min_width;
+    minimum.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(window_, config.resizable);
+    gtk_window_set_decorated(window_, config.decorated);
+    if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    set_icon(window_, icon);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroyed), this);
+}
+
+MainWindow::~MainWindow() { destroy(); }
+
+void MainWindow::on_destroyed(GtkWidget*, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->window_ = nullptr;
+    window->view_ = nullptr;
+}
+
+std::optional<Error> MainWindow::set_title(std::string_view title) {
+    if (window_ == nullptr) return gone();
+    gtk_window_set_title(window_, std::string{title}.c_str());
+    return std::nullopt;
+}
+
+std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
+    if (view_ == nullptr) return gone();
+    // Fire and forget: whatever the script throws stays in the page.
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return std::nullopt;
+}
+
+void MainWindow::close() {
+    if (window_ == nullptr || closing_) return;
+    closing_ = true;
+    // gtk_window_close goes the way of the close control (delete-event, then destroy) but only
+    // for a window that has been realized.
+    if (gtk_widget_get_realized(GTK_WIDGET(window_)))
+        gtk_window_close(window_);
+    else
+        gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::show() {
+    if (window_ != nullptr) gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void MainWindow::present() {
+    if (window_ != nullptr) gtk_window_present(window_);
+}
+
+void MainWindow::destroy() {
+    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));  // clears window_ and view_
+}
+
+std::string MainWindow::document_url() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr ? std::string{uri} : std::string{};
+}
+
+}  // namespace vimora::shell::gtk

@@ -1,0 +1,50 @@
+// The native window `main` with its one web view.
+#pragma once
+
+#include "shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vimora::shell::gtk {
+
+class MainWindow final : public Window {
+public:
+    // Builds the window from its configuration around `view` (whose floating reference it sinks)
+    // and adds it to `app`, which then runs for as long as the window exists.
+    MainWindow(GtkApplication* app, const WindowConfig& config,
+               std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    [[nodiscard]] std::string_view label() const override { return label_; }
+    std::optional<Error> set_title(std::string_view title) override;
+    std::optional<Error> evaluate_script(std::string_view script) override;
+    void close() override;
+
+    void show();
+    void present();
+    // Destroys the native window at once, without the close request's round trip.
+    void destroy();
+
+    [[nodiscard]] bool exists() const { return window_ != nullptr; }
+    // nullptr once the window is gone.
+    [[nodiscard]] WebKitWebView* view() const { return view_; }
+    // The address of the document shown, empty once the window is gone.
+    [[nodiscard]] std::string document_url() const;
+
+private:
+    static void on_destroyed(GtkWidget* widget, gpointer self);
+
+    std::string label_;
+    GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
+    WebKitWebView* view_ = nullptr;
+    bool closing_ = false;
+};
+
+}  // namespace vimora::shell::gtk

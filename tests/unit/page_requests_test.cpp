@@ -1,0 +1,97 @@
+#include "page_requests.hpp"
+#include "private_origin.hpp"
+
+#include "fake_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace vimora {
+namespace {
+
+struct OriginCase {
+    const char* url;
+    bool private_origin;
+    friend std::ostream& operator<<(std::ostream& out, const OriginCase& c) { return out << c.url; }
+};
+
+class PrivateOrigin : public testing::TestWithParam<OriginCase> {};
+
+TEST_P(PrivateOrigin, OnlyTheExactSchemeAndHost) {
+    EXPECT_EQ(is_private_origin_url(GetParam().url), GetParam().private_origin) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, PrivateOrigin,
+    testing::Values(OriginCase{"vimora://app/app.html", true}, OriginCase{"vimora://app/", true},
+                    OriginCase{"vimora://app", true}, OriginCase{"vimora://app?x", true},
+                    OriginCase{"vimora://app#x", true}, OriginCase{"vimora://app.evil/app.html", false},
+                    OriginCase{"vimora://app@evil/", false}, OriginCase{"vimora://app:8080/", false},
+                    OriginCase{"vimora://application/", false}, OriginCase{"vimora://other/app.html", false},
+                    OriginCase{"VIMORA://app/", false}, OriginCase{"file:///vimora://app/", false},
+                    OriginCase{"https://app/", false}, OriginCase{"about:blank", false},
+                    OriginCase{"", false}));
+
+struct RequestCase {
+    const char* label;
+    const char* url;
+    std::optional<std::string_view> body;
+    bool accepted;
+    friend std::ostream& operator<<(std::ostream& out, const RequestCase& c) {
+        return out << c.label << ' ' << c.url << ' ' << c.body.value_or("(not text)");
+    }
+};
+
+class CloseRequestRule : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(CloseRequestRule, AcceptsOnlyCloseFromTheMainWindowOnThePrivateOrigin) {
+    const auto& c = GetParam();
+    EXPECT_EQ(accepts_close_request({.window_label = c.label, .document_url = c.url, .body = c.body}), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, CloseRequestRule,
+    testing::Values(RequestCase{"main", "vimora://app/app.html", "close", true},
+                    RequestCase{"main", "vimora://app/", "close", true},
+                    RequestCase{"main", "vimora://app/app.html?x#y", "close", true},
+                    RequestCase{"main", "vimora://app/app.html", "Close", false},
+                    RequestCase{"main", "vimora://app/app.html", "close ", false},
+                    RequestCase{"main", "vimora://app/app.html", "open", false},
+                    RequestCase{"main", "vimora://app/app.html", "", false},
+                    RequestCase{"main", "vimora://app/app.html", std::nullopt, false},
+                    RequestCase{"main", "file:///home/u/app.html", "close", false},
+                    RequestCase{"main", "https://example.com/", "close", false},
+                    RequestCase{"main", "vimora://other/app.html", "close", false},
+                    RequestCase{"main", "", "close", false},
+                    RequestCase{"second", "vimora://app/app.html", "close", false},
+                    RequestCase{"", "vimora://app/app.html", "close", false}));
+
+TEST(CloseRequestHandler, ClosesTheMainWindowOnAnAcceptedRequest) {
+    testing_shell::FakeApp app;
+    app.window.emplace("main");
+    const auto answer = handle_page_request(app, {"main", "vimora://app/app.html", "close"});
+    EXPECT_EQ(answer.error, std::nullopt);
+    EXPECT_EQ(app.window->close_calls, 1);
+}
+
+TEST(CloseRequestHandler, RefusesEverythingElseAndDoesNothing) {
+    testing_shell::FakeApp app;
+    app.window.emplace("main");
+    for (const shell::PageRequest& request : {shell::PageRequest{"main", "vimora://app/app.html", "minimize"},
+                                              shell::PageRequest{"main", "file:///x.html", "close"},
+                                              shell::PageRequest{"main", "vimora://app/app.html", std::nullopt}}) {
+        const auto answer = handle_page_request(app, request);
+        EXPECT_TRUE(answer.error.has_value());
+    }
+    EXPECT_EQ(app.window->close_calls, 0);
+}
+
+TEST(CloseRequestHandler, WithTheWindowAlreadyGoneDoesNothingMore) {
+    testing_shell::FakeApp app;
+    const auto answer = handle_page_request(app, {"main", "vimora://app/app.html", "close"});
+    EXPECT_EQ(answer.error, std::nullopt);
+}
+
+}  // namespace
+}  // namespace vimora
