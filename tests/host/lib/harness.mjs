@@ -1,0 +1,322 @@
+// Harness for tests of the real host: Xvfb displays, throw-away profiles, the release binary run
+// directly, and the automation build driven through WebKitWebDriver.
+//
+// API (everything async returns a promise):
+//
+//   releaseBin, automationBin         paths of the two builds: VIMORA_RELEASE_BIN and
+//                                     VIMORA_AUTOMATION_BIN, else build/release|automation/
+//   APP_CLASS                         "com.corvane.vimora", the windows' WM_CLASS
+//
+//   startDisplay({width, height})     → Display { name, env, stop() }. Starts Xvfb on the first
+//                                     free number of VIMORA_XVFB_DISPLAYS ("100-149" by default),
+//                                     so suites run side by side with their own ranges.
+//   makeProfile()                     → Profile { root, home, dataHome, cacheHome, env,
+//                                     storageDir, remove() }: temporary HOME and XDG folders; env
+//                                     also points D-Bus at a bus that does not exist, so a host
+//                                     under test never meets another instance.
+//   hostEnv(display, profile, extra)  → the environment a host runs with.
+//
+//   launchHost({bin, display, profile, env})
+//                                     → Host { pid, exited, stdout, stderr, kill(signal),
+//                                     killGroup(signal) }: the binary started directly, in a
+//                                     process group of its own. `exited` resolves to
+//                                     {code, signal}; stdout/stderr return the output so far.
+//
+//   findWindow(display, {pid, timeout})   → id of the visible window of class APP_CLASS
+//                                     (of that process, when pid is given), waiting for it.
+//   countWindows(display)             → how many visible windows of class APP_CLASS exist.
+//   xprop(display, windowId, ...names)   → xprop's text for those properties.
+//   windowGeometry(display, windowId) → {x, y, width, height} of the window on the screen.
+//   xdotool(display, ...args)         → xdotool's standard output.
+//   pressKey(display, windowId, key)  focuses the window, then types key (xdotool key names).
+//   screenshotDisplay(display, file)  writes the whole screen as PNG (ImageMagick import).
+//
+//   startSession({display, profile, bin, env, killGroupOnExit})
+//                                     → Session: starts WebKitWebDriver and, through it, the
+//                                     automation build with its --automation argument and
+//                                     {"webkitgtk:browserOptions": {binary, args}}.
+//     session.execute(fnOrSource, ...args)       runs a script in the page, returns its value.
+//       A function is sent as source and called with args; a string is a script body.
+//     session.executeAsync(fn, ...args)          awaits the promise fn returns; a rejection
+//       comes back as an Error with the page's message.
+//     session.findElement(css) → element id;  session.click(css);  session.type(css, text)
+//     session.pressKey(key)                      a W3C key action; keys: session.KEYS.Escape …
+//     session.screenshot(file)                   PNG of the web view.
+//     session.title(), session.url()
+//     session.exited                             resolves to {code} when the host exits
+//       (read through exit-recorder.sh); with killGroupOnExit the host's whole process group
+//       (driver, helpers) is killed the moment it exits.
+//     session.close()                            ends the session and everything it started.
+//     session.restart()                          close(), then a new Session on the same
+//       display and profile.
+//
+// Typical use:
+//   const display = await startDisplay();  after(() => display.stop());
+//   const profile = await makeProfile();   after(() => profile.remove());
+//   const session = await startSession({ display, profile });
+//   t.after(() => session.close());
+//   assert.equal(await session.execute(() => document.title), '…');
+import { spawn, execFile } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm, writeFile, mkdir, chmod } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../../..');
+
+export const releaseBin = process.env.VIMORA_RELEASE_BIN || path.join(repo, 'build/release/aroven-vimora');
+export const automationBin = process.env.VIMORA_AUTOMATION_BIN || path.join(repo, 'build/automation/aroven-vimora');
+export const APP_CLASS = 'com.corvane.vimora';
+const exitRecorder = path.join(here, 'exit-recorder.sh');
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it returns something other than undefined/false, or throws after `timeout`.
+export async function waitFor(probe, { timeout = 20000, interval = 50, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined && value !== false && value !== null) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function displayRange() {
+  const spec = process.env.VIMORA_XVFB_DISPLAYS || '100-149';
+  const match = /^(\d+)-(\d+)$/.exec(spec);
+  if (!match) throw new Error(`VIMORA_XVFB_DISPLAYS must look like 100-149, not ${spec}`);
+  return [Number(match[1]), Number(match[2])];
+}
+
+export async function startDisplay({ width = 1600, height = 1000 } = {}) {
+  const [first, last] = displayRange();
+  for (let n = first; n <= last; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+      { stdio: 'ignore' });
+    let ended = false;
+    xvfb.on('exit', () => { ended = true; });
+    try {
+      await waitFor(() => ended || existsSync(`/tmp/.X11-unix/X${n}`), { timeout: 10000, what: `Xvfb :${n}` });
+    } catch { xvfb.kill('SIGKILL'); continue; }
+    if (ended) continue;  // lost a race for this number to another suite
+    const name = `:${n}`;
+    return {
+      name,
+      env: { DISPLAY: name },
+      async stop() {
+        if (ended) return;
+        const gone = new Promise((resolve) => xvfb.once('exit', resolve));
+        xvfb.kill('SIGTERM');
+        await gone;
+      },
+    };
+  }
+  throw new Error(`no free X display in ${first}-${last}`);
+}
+
+export async function makeProfile() {
+  const root = await mkdtemp(path.join(os.tmpdir(), 'vimora-host-test-'));
+  const dirs = Object.fromEntries(['home', 'data', 'cache', 'config', 'runtime'].map((d) => [d, path.join(root, d)]));
+  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
+  await chmod(dirs.runtime, 0o700);
+  return {
+    root,
+    home: dirs.home,
+    dataHome: dirs.data,
+    cacheHome: dirs.cache,
+    storageDir: path.join(dirs.data, APP_CLASS, 'localstorage'),
+    env: {
+      HOME: dirs.home,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CACHE_HOME: dirs.cache,
+      XDG_CONFIG_HOME: dirs.config,
+      XDG_RUNTIME_DIR: dirs.runtime,
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(dirs.runtime, 'no-bus')}`,
+    },
+    remove: () => rm(root, { recursive: true, force: true }),
+  };
+}
+
+export function hostEnv(display, profile, extra = {}) {
+  const env = { ...process.env, NO_AT_BRIDGE: '1', ...profile.env, ...extra };
+  if (display) Object.assign(env, display.env); else delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
+  return env;
+}
+
+export function launchHost({ bin = releaseBin, display, profile, env = {} }) {
+  const child = spawn(bin, [], { env: hostEnv(display, profile, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '', err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const closed = new Promise((resolve) => child.on('close', resolve));
+  return {
+    pid: child.pid,
+    exited: exited.then(async (status) => { await closed; return status; }),
+    stdout: () => out,
+    stderr: () => err,
+    kill: (signal = 'SIGTERM') => { try { child.kill(signal); } catch { /* gone */ } },
+    killGroup: (signal = 'SIGKILL') => { try { process.kill(-child.pid, signal); } catch { /* gone */ } },
+  };
+}
+
+export async function xdotool(display, ...args) {
+  const { stdout } = await run('xdotool', args.map(String), { env: { ...process.env, ...display.env } });
+  return stdout;
+}
+
+async function searchWindows(display, pid) {
+  const args = ['search', '--onlyvisible', '--classname', `^${APP_CLASS.replaceAll('.', '\\.')}$`];
+  if (pid) args.splice(1, 0, '--pid', String(pid));
+  try {
+    return (await xdotool(display, ...args)).split('\n').filter(Boolean);
+  } catch { return []; }  // xdotool exits 1 when nothing matches
+}
+
+export async function findWindow(display, { pid, timeout = 20000 } = {}) {
+  return waitFor(async () => (await searchWindows(display, pid))[0], { timeout, what: 'the host window' });
+}
+
+export async function countWindows(display) {
+  return (await searchWindows(display)).length;
+}
+
+export async function xprop(display, windowId, ...names) {
+  const { stdout } = await run('xprop', ['-id', String(windowId), ...names], { env: { ...process.env, ...display.env } });
+  return stdout;
+}
+
+export async function windowGeometry(display, windowId) {
+  const { stdout } = await run('xwininfo', ['-id', String(windowId)], { env: { ...process.env, ...display.env } });
+  const field = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(stdout)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+export async function pressKey(display, windowId, key) {
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  await xdotool(display, 'key', key);
+}
+
+export async function screenshotDisplay(display, file) {
+  await run('import', ['-window', 'root', file], { env: { ...process.env, ...display.env } });
+}
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export async function startSession({ display, profile, bin = automationBin, env = {}, killGroupOnExit = false }) {
+  const port = await freePort();
+  const exitFile = path.join(profile.root, `exit-${Date.now()}-${Math.random().toString(36).slice(2)}`);
+  const driverEnv = hostEnv(display, profile, {
+    ...env,
+    VIMORA_WRAPPED_BIN: bin,
+    VIMORA_EXIT_FILE: exitFile,
+    VIMORA_KILL_GROUP_ON_EXIT: killGroupOnExit ? '1' : '0',
+  });
+  // A group of its own: the driver, the host it starts and the engine's helpers share it.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => { driverLog += d; });
+  const driverExited = new Promise((resolve) => driver.on('exit', resolve));
+  const base = `http://127.0.0.1:${port}`;
+  const killAll = () => { try { process.kill(-driver.pid, 'SIGKILL'); } catch { /* gone */ } };
+
+  async function request(method, route, body, timeout = 60000) {
+    const response = await fetch(base + route, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeout),
+    });
+    const json = await response.json();
+    if (json?.value?.error) {
+      const error = new Error(`WebDriver ${json.value.error}: ${json.value.message}`);
+      error.webdriver = json.value;
+      throw error;
+    }
+    return json.value;
+  }
+
+  let id;
+  try {
+    await waitFor(async () => {
+      try { return (await request('GET', '/status', undefined, 1000)).ready; } catch { return false; }
+    }, { timeout: 15000, what: 'WebKitWebDriver' });
+    const created = await request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exitRecorder, args: ['--automation'] } } },
+    });
+    id = created.sessionId;
+  } catch (e) {
+    killAll();
+    throw new Error(`${e.message}\n${driverLog}`);
+  }
+
+  const exited = waitFor(async () => {
+    try { return { code: Number((await readFile(exitFile, 'utf8')).trim()) }; } catch { return undefined; }
+  }, { timeout: 24 * 3600 * 1000, interval: 20, what: 'the host to exit' });
+  exited.catch(() => {});
+
+  const toSource = (fn) => (typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : fn);
+  const elementId = async (css) => (await request('POST', `/session/${id}/element`, { using: 'css selector', value: css }))[ELEMENT];
+  let closed = false;
+
+  const session = {
+    id,
+    display,
+    profile,
+    exited,
+    KEYS: { Escape: '\uE00C', Enter: '\uE007', Tab: '\uE004', Backspace: '\uE003' },
+    request,
+    execute: (fn, ...args) => request('POST', `/session/${id}/execute/sync`, { script: toSource(fn), args }),
+    async executeAsync(fn, ...args) {
+      const script = `const done = arguments[arguments.length - 1];
+        Promise.resolve().then(() => (${fn}).apply(null, Array.prototype.slice.call(arguments, 0, -1)))
+          .then((value) => done({ ok: true, value }), (e) => done({ ok: false, message: String(e && e.message || e) }));`;
+      const result = await request('POST', `/session/${id}/execute/async`, { script, args });
+      if (!result.ok) throw new Error(result.message);
+      return result.value;
+    },
+    findElement: elementId,
+    async click(css) { await request('POST', `/session/${id}/element/${await elementId(css)}/click`, {}); },
+    async type(css, text) { await request('POST', `/session/${id}/element/${await elementId(css)}/value`, { text }); },
+    async pressKey(key) {
+      await request('POST', `/session/${id}/actions`, {
+        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+      });
+    },
+    async screenshot(file) {
+      await writeFile(file, Buffer.from(await request('GET', `/session/${id}/screenshot`), 'base64'));
+    },
+    title: () => request('GET', `/session/${id}/title`),
+    url: () => request('GET', `/session/${id}/url`),
+    driverLog: () => driverLog,
+    async close() {
+      if (closed) return;
+      closed = true;
+      try { await request('DELETE', `/session/${id}`, undefined, 10000); } catch { /* host already gone */ }
+      killAll();
+      await Promise.race([driverExited, sleep(5000)]);
+    },
+    async restart(options = {}) {
+      await session.close();
+      return startSession({ display, profile, bin, env, killGroupOnExit, ...options });
+    },
+  };
+  return session;
+}

@@ -1,0 +1,106 @@
+// The release binary as a user meets it: its window, its exit statuses, one instance at a time.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import {
+  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, pressKey, sleep, startDisplay, waitFor,
+  windowGeometry, xdotool, xprop,
+} from './lib/harness.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const TITLE = 'Aroven · Vimora — 年轻人猝死预防助手';
+let display;
+before(async () => { display = await startDisplay({ width: 1600, height: 1000 }); });
+after(() => display?.stop());
+
+async function withHost(t, options = {}) {
+  const profile = await makeProfile();
+  const host = launchHost({ display, profile, ...options });
+  t.after(async () => { host.killGroup(); await host.exited; await profile.remove(); });
+  const windowId = await findWindow(display, { pid: host.pid });
+  return { host, profile, windowId };
+}
+
+// Escape goes to the page, which sends the close request; the page binds the key once loaded.
+async function closeWithEscape(host, windowId) {
+  let status;
+  host.exited.then((s) => { status = s; });
+  await waitFor(async () => {
+    if (status) return true;
+    await pressKey(display, windowId, 'Escape').catch(() => {});
+    await sleep(300);
+    return status !== undefined;
+  }, { timeout: 20000, what: 'the window to close on Escape' });
+  return host.exited;
+}
+
+test('the window is titled, sized, centred, limited in size, with the icon and class', async (t) => {
+  const { windowId } = await withHost(t);
+  assert.match(await xprop(display, windowId, '_NET_WM_NAME'), new RegExp(`= "${TITLE}"`));
+  assert.match(await xprop(display, windowId, 'WM_CLASS'), new RegExp(`= "${APP_CLASS}", "${APP_CLASS}"`));
+
+  const geometry = await windowGeometry(display, windowId);
+  assert.deepEqual(geometry, { x: (1600 - 1100) / 2, y: (1000 - 720) / 2, width: 1100, height: 720 });
+
+  assert.match(await xprop(display, windowId, 'WM_NORMAL_HINTS'), /minimum size: 800 by 550/);
+  await xdotool(display, 'windowsize', '--sync', windowId, 400, 300).catch(() => {});
+  await waitFor(async () => (await windowGeometry(display, windowId)).width === 800, { timeout: 5000, what: 'the minimum size' });
+  assert.deepEqual(await windowGeometry(display, windowId).then(({ width, height }) => ({ width, height })), { width: 800, height: 550 });
+  await xdotool(display, 'windowsize', '--sync', windowId, 1300, 860).catch(() => {});
+  await waitFor(async () => (await windowGeometry(display, windowId)).width === 1300, { timeout: 5000, what: 'a larger size' });
+  assert.equal((await windowGeometry(display, windowId)).height, 860);
+
+  // _NET_WM_ICON: width, height, then one ARGB value per pixel of icons/16x16.rgba.
+  const rgba = await readFile(path.join(repo, 'icons/16x16.rgba'));
+  const expected = [16, 16];
+  for (let i = 0; i < rgba.length; i += 4) {
+    expected.push(((rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]) >>> 0);
+  }
+  const icon = (await xprop(display, windowId, '-notype', '32c', '_NET_WM_ICON')).split('=')[1];
+  assert.deepEqual(icon.split(',').map((n) => Number(n.trim())), expected);
+});
+
+test('Escape in the page closes the window and the process exits with 0', async (t) => {
+  const { host, windowId } = await withHost(t);
+  const status = await closeWithEscape(host, windowId);
+  assert.deepEqual(status, { code: 0, signal: null });
+  assert.equal(await countWindows(display), 0);
+});
+
+test('without a display the host exits with 101 and one line on standard error', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const host = launchHost({ display: null, profile });
+  const status = await host.exited;
+  assert.deepEqual(status, { code: 101, signal: null });
+  const lines = host.stderr().split('\n').filter((line) => line.trim() !== '');
+  assert.equal(lines.length, 1, host.stderr());
+  assert.match(lines[0], /display/);
+});
+
+test('a second launch presents the running window and ends', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const busAddress = `unix:path=${path.join(profile.env.XDG_RUNTIME_DIR, 'bus')}`;
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', `--address=${busAddress}`], { stdio: 'ignore' });
+  t.after(() => bus.kill());
+  await waitFor(async () => (await import('node:fs')).existsSync(busAddress.slice('unix:path='.length)), { what: 'the session bus' });
+  const env = { DBUS_SESSION_BUS_ADDRESS: busAddress };
+
+  const first = launchHost({ display, profile, env });
+  t.after(async () => { first.killGroup(); await first.exited; });
+  const windowId = await findWindow(display, { pid: first.pid });
+  const focused = () => xdotool(display, 'getwindowfocus').then((out) => out.trim(), () => 'none');
+  assert.notEqual(await focused(), String(windowId), 'nothing has focused the window yet');
+
+  const second = launchHost({ display, profile, env });
+  assert.deepEqual(await second.exited, { code: 0, signal: null });
+  assert.equal(await countWindows(display), 1);
+  assert.equal(await focused(), String(windowId));
+
+  const status = await closeWithEscape(first, windowId);
+  assert.equal(status.code, 0);
+});
