@@ -31,10 +31,11 @@
 //   pressKey(display, windowId, key)  focuses the window, then types key (xdotool key names).
 //   screenshotDisplay(display, file)  writes the whole screen as PNG (ImageMagick import).
 //
-//   startSession({display, profile, bin, env, killGroupOnExit})
+//   startSession({display, profile, bin, env, killGroupOnExit, waitForApp})
 //                                     → Session: starts WebKitWebDriver and, through it, the
 //                                     automation build with its --automation argument and
-//                                     {"webkitgtk:browserOptions": {binary, args}}.
+//                                     {"webkitgtk:browserOptions": {binary, args}}; unless
+//                                     waitForApp is false, returns once app.html has loaded.
 //     session.execute(fnOrSource, ...args)       runs a script in the page, returns its value.
 //       A function is sent as source and called with args; a string is a script body.
 //     session.executeAsync(fn, ...args)          awaits the promise fn returns; a rejection
@@ -220,7 +221,7 @@ async function freePort() {
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-export async function startSession({ display, profile, bin = automationBin, env = {}, killGroupOnExit = false }) {
+export async function startSession({ display, profile, bin = automationBin, env = {}, killGroupOnExit = false, waitForApp = true }) {
   const port = await freePort();
   const exitFile = path.join(profile.root, `exit-${Date.now()}-${Math.random().toString(36).slice(2)}`);
   const driverEnv = hostEnv(display, profile, {
@@ -262,15 +263,35 @@ export async function startSession({ display, profile, bin = automationBin, env 
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exitRecorder, args: ['--automation'] } } },
     });
     id = created.sessionId;
+    if (waitForApp) {
+      // The window opens at the root and index.html forwards at once; scripts sent meanwhile
+      // would be cut off by that navigation.
+      await waitFor(async () => {
+        try {
+          return (await request('POST', `/session/${id}/execute/sync`, {
+            script: 'return location.href + " " + document.readyState', args: [],
+          }, 5000)) === 'vimora://app/app.html complete';
+        } catch { return false; }
+      }, { timeout: 20000, what: 'app.html to load' });
+    }
   } catch (e) {
     killAll();
     throw new Error(`${e.message}\n${driverLog}`);
   }
 
-  const exited = waitFor(async () => {
-    try { return { code: Number((await readFile(exitFile, 'utf8')).trim()) }; } catch { return undefined; }
-  }, { timeout: 24 * 3600 * 1000, interval: 20, what: 'the host to exit' });
-  exited.catch(() => {});
+  // Polled until the host exits or the session is closed, whichever comes first.
+  let stopPolling;
+  const exited = new Promise((resolve) => {
+    const timer = setInterval(async () => {
+      try {
+        const text = (await readFile(exitFile, 'utf8')).trim();
+        if (text === '') return;
+        clearInterval(timer);
+        resolve({ code: Number(text) });
+      } catch { /* not yet */ }
+    }, 20);
+    stopPolling = () => clearInterval(timer);
+  });
 
   const toSource = (fn) => (typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : fn);
   const elementId = async (css) => (await request('POST', `/session/${id}/element`, { using: 'css selector', value: css }))[ELEMENT];
@@ -312,10 +333,12 @@ export async function startSession({ display, profile, bin = automationBin, env 
       try { await request('DELETE', `/session/${id}`, undefined, 10000); } catch { /* host already gone */ }
       killAll();
       await Promise.race([driverExited, sleep(5000)]);
+      await Promise.race([exited, sleep(500)]);
+      stopPolling();
     },
     async restart(options = {}) {
       await session.close();
-      return startSession({ display, profile, bin, env, killGroupOnExit, ...options });
+      return startSession({ display, profile, bin, env, killGroupOnExit, waitForApp, ...options });
     },
   };
   return session;

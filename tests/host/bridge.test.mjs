@@ -1,0 +1,107 @@
+// The page bridge, the private origin and the view's policies, seen from inside the page.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { countWindows, makeProfile, sleep, startDisplay, startSession, waitFor } from './lib/harness.mjs';
+
+const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
+let display, profile, session;
+before(async () => {
+  display = await startDisplay();
+  profile = await makeProfile();
+  session = await startSession({ display, profile });
+});
+after(async () => {
+  await session?.close();
+  await profile?.remove();
+  await display?.stop();
+});
+
+const stillRunning = async () => {
+  const settled = await Promise.race([session.exited.then(() => 'exited'), sleep(200).then(() => 'running')]);
+  return settled === 'running';
+};
+
+test('the window shows app.html on the private origin with a frozen bridge', async () => {
+  assert.equal(await session.url(), 'vimora://app/app.html');
+  assert.deepEqual(await session.execute(() => {
+    const host = window.vimoraHost;
+    window.vimoraHost = null;
+    const deleted = delete window.vimoraHost;
+    return [typeof host.close, Object.isFrozen(host), window.vimoraHost === host, deleted];
+  }), ['function', true, true, false]);
+});
+
+test('the bridge is installed in the top document only', async () => {
+  assert.equal(await session.executeAsync(() => new Promise((resolve) => {
+    const frame = document.createElement('iframe');
+    frame.src = 'vimora://app/app.html';
+    frame.onload = () => { resolve(typeof frame.contentWindow.vimoraHost); frame.remove(); };
+    document.body.append(frame);
+  })), 'undefined');
+});
+
+test('requests other than close are refused and the window stays open', async () => {
+  for (const request of ['open', 'close ', 'CLOSE', '', { close: true }, 1]) {
+    await assert.rejects(
+      session.executeAsync((r) => window.webkit.messageHandlers.vimora.postMessage(r), request),
+      /refused/, `request ${JSON.stringify(request)}`);
+  }
+  assert.ok(await stillRunning());
+  assert.equal(await countWindows(display), 1);
+  assert.equal(await session.execute(() => 1 + 1), 2);
+});
+
+test('the store answers fetches with the documents, the origin and no content policy', async () => {
+  const app = await readFile(path.join(dist, 'app.html'), 'utf8');
+  const index = await readFile(path.join(dist, 'index.html'), 'utf8');
+  const answers = await session.executeAsync(async (paths) => Promise.all(paths.map(async (p) => {
+    const response = await fetch(p);
+    return {
+      status: response.status,
+      type: response.headers.get('content-type'),
+      origin: response.headers.get('access-control-allow-origin'),
+      policy: response.headers.get('content-security-policy'),
+      body: await response.text(),
+    };
+  })), ['/', '/app', '/app.html?x=1', '/APP.HTML', '/a/b/c', '/app%2Ehtml']);
+  const expected = [index, app, app, index, index, app];
+  answers.forEach((answer, i) => {
+    assert.deepEqual(answer, { status: 200, type: 'text/html', origin: 'vimora://app', policy: null, body: expected[i] });
+  });
+});
+
+test('navigations away from the private origin and new windows are refused', async () => {
+  await session.execute(() => { window.__stay = 'here'; });
+  for (const target of ['file:///etc/hostname', 'https://example.com/', 'vimora://other/app.html', 'about:blank']) {
+    await session.execute((url) => { location.href = url; }, target);
+    await sleep(300);
+    assert.equal(await session.execute(() => `${location.href} ${window.__stay}`), 'vimora://app/app.html here', target);
+  }
+  assert.equal(await session.execute(() => window.open('vimora://app/app.html')), null);
+  await sleep(300);
+  assert.equal(await countWindows(display), 1);
+});
+
+test('a navigation to the root comes back to app.html', async () => {
+  await session.execute(() => { location.href = 'vimora://app/'; });
+  await waitFor(async () => {
+    try { return (await session.url()) === 'vimora://app/app.html' && (await session.execute(() => document.readyState)) === 'complete'; } catch { return false; }
+  }, { timeout: 10000, what: 'app.html' });
+});
+
+test('permission requests are denied', async () => {
+  assert.deepEqual(await session.executeAsync(async () => [
+    await new Promise((resolve) => navigator.geolocation.getCurrentPosition(() => resolve('granted'), (e) => resolve(e.code))),
+    await Notification.requestPermission(),
+    (await navigator.permissions.query({ name: 'geolocation' })).state,
+  ]), [1, 'denied', 'denied']);
+});
+
+// Last: it ends the host.
+test('close requests close the window; a second one while closing changes nothing', async () => {
+  await session.execute(() => { window.vimoraHost.close(); window.vimoraHost.close(); }).catch(() => {});
+  assert.deepEqual(await session.exited, { code: 0 });
+});

@@ -1,0 +1,57 @@
+// Page storage survives restarts, including a quit right after a save that ends with the whole
+// process group being killed.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { makeProfile, startDisplay, startSession } from './lib/harness.mjs';
+
+let display;
+before(async () => { display = await startDisplay(); });
+after(() => display?.stop());
+
+test('a value saved in one run is read in the next, from the profile under XDG_DATA_HOME', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const value = `saved ${Date.now()} 中文 ✓`;
+
+  let session = await startSession({ display, profile });
+  t.after(() => session.close());
+  assert.equal(await session.execute(() => location.origin), 'vimora://app');
+  assert.equal(await session.execute((v) => { localStorage.setItem('persisted', v); return localStorage.getItem('persisted'); }, value), value);
+  await session.execute(() => { setTimeout(() => window.vimoraHost.close(), 0); });
+  assert.deepEqual(await session.exited, { code: 0 });
+
+  assert.ok(existsSync(path.join(profile.storageDir, 'vimora_app_0.localstorage')), 'storage file in the profile');
+  session = await session.restart();
+  assert.equal(await session.execute(() => localStorage.getItem('persisted')), value);
+});
+
+test('a value saved just before a fast quit survives a process-group kill, 10 times in a row', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const rounds = 10;
+  const lost = [];
+  let previous = null;
+  for (let round = 0; round <= rounds; round++) {
+    const session = await startSession({ display, profile, killGroupOnExit: true });
+    try {
+      const value = round < rounds ? `round ${round} ${Math.random()}` : null;
+      // Read what the last run saved, save a new value, and close at once.
+      const found = await session.execute((v) => {
+        const before = localStorage.getItem('fastQuit');
+        if (v !== null) {
+          localStorage.setItem('fastQuit', v);
+          setTimeout(() => window.vimoraHost.close(), 0);
+        }
+        return before;
+      }, value);
+      if (round > 0 && found !== previous) lost.push({ round: round - 1, expected: previous, found });
+      previous = value;
+      if (value !== null) assert.deepEqual(await session.exited, { code: 0 });
+    } finally {
+      await session.close();
+    }
+  }
+  assert.deepEqual(lost, [], `${lost.length} of ${rounds} saved values were lost`);
+});
