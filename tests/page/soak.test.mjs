@@ -19,6 +19,7 @@ const SLICE_MS = Math.round((HOURS * HOUR) / SLICES);
 // small object per vital-sign tick would add more than 100 KiB in a simulated hour.
 const HEAP_ALLOWANCE = 64 * 1024;
 const HEAP_PER_MESSAGE = 2 * 1024;
+const WARMUP_ROUNDS = 12;
 // In the document: a user bubble and an advisor bubble, each an element with one text node.
 const NODES_PER_MESSAGE = 4;
 // The clock and the vital-sign timer; every one-shot and the SOS countdown must be gone by a sample.
@@ -155,10 +156,11 @@ for (const [pageId, act] of Object.entries(activities)) {
   test(`${pageId}: ${HOURS} simulated hour(s) with every timer running leave nothing behind`, async () => {
     const wallStart = Date.now();
     await click(`.nav-item[data-page="${pageId}"]`);
-    // Warm-up: the first rounds compile code and fill caches that then stay the same size.
-    for (let round = 0; round < 2; round += 1) {
+    // Warm-up: the first few dozen rounds of an activity still grow the heap (compiled code and
+    // type feedback of the engine, measured at ~2 KiB a round) before it levels off for good.
+    for (let round = 0; round < WARMUP_ROUNDS; round += 1) {
       await act(round);
-      await run(5 * 60_000);
+      await run(60_000);
     }
     await sample(); // the first run of the sampler compiles and caches what it uses
     const base = await sample();
@@ -168,7 +170,7 @@ for (const [pageId, act] of Object.entries(activities)) {
     let maxHeap = base.heap;
     for (let slice = 0; slice < SLICES; slice += 1) {
       const before = await app.page.evaluate(() => Date.now());
-      await act(slice + 2);
+      await act(WARMUP_ROUNDS + slice);
       const spent = (await app.page.evaluate(() => Date.now())) - before;
       await run(Math.max(0, SLICE_MS - spent));
       end = await sample();
