@@ -8,7 +8,7 @@ want=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libbro
 for kind in "${@:-run}"; do
   case "$kind" in
     run) ;;
-    test) want+=(libgtest-dev googletest xdotool x11-utils webkit2gtk-driver chromium node
+    test) want+=(libgtest-dev googletest xdotool x11-utils webkit2gtk-driver dbus-daemon chromium node
                  clang-14 libclang-rt-14-dev strace imagemagick
                  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file
                  librsvg2-bin icnsutils) ;;

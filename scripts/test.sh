@@ -10,13 +10,13 @@ echo "== npm packages for the browser suites"
 npm ci --no-audit --no-fund --loglevel=error
 
 echo "== release build and unit tests"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVIMORA_WERROR=ON >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVIMORA_WERROR=ON -DVIMORA_BUILD_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure
 
 echo "== ASan+UBSan unit tests"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVIMORA_SANITIZE=ON -DVIMORA_WERROR=ON >/dev/null
-cmake --build build/asan -j"$jobs"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVIMORA_SANITIZE=ON -DVIMORA_WERROR=ON -DVIMORA_BUILD_TESTS=ON >/dev/null
+cmake --build build/asan -j"$jobs" --target vimora_unit_tests
 ctest --test-dir build/asan --output-on-failure -L unit
 
 echo "== automation build of the host (drivable through WebKitWebDriver)"

@@ -22,8 +22,6 @@ struct Identity {
 struct WindowConfig {
     std::string_view label;
     std::string_view title;
-    // The store's default document, so the window opens at the root of the private origin.
-    std::string_view entry_document;
     int width;
     int height;
     int min_width;
@@ -38,7 +36,8 @@ struct PrivateOrigin {
     std::string_view scheme;
     std::string_view host;
     std::string_view origin;  // scheme "://" host, what the page sees as location.origin
-    std::string_view root;    // origin "/", where the window opens
+    // origin "/", where the window opens: the store answers it with its start document.
+    std::string_view root;
 };
 
 struct SecurityConfig {
@@ -73,7 +72,6 @@ inline constexpr AppConfig app_config{
     .window = {
         .label = "main",
         .title = "Aroven · Vimora — 年轻人猝死预防助手",
-        .entry_document = "index.html",
         .width = 1100,
         .height = 720,
         .min_width = 800,

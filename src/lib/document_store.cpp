@@ -1,5 +1,6 @@
 #include "document_store.hpp"
 
+#include "ascii_case.hpp"
 #include "brotli_decode.hpp"
 #include "mime_type.hpp"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <memory>
 
 namespace vimora {
@@ -58,14 +58,8 @@ std::string document_key(std::string_view path) {
 }  // namespace
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
-    for (const auto& h : headers) {
-        if (h.name.size() == name.size() &&
-            std::equal(name.begin(), name.end(), h.name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            }))
-            return h.value;
-    }
+    for (const auto& h : headers)
+        if (equals_ignoring_case(h.name, name)) return h.value;
     return std::nullopt;
 }
 

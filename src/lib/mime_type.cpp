@@ -1,8 +1,8 @@
 #include "mime_type.hpp"
 
-#include <algorithm>
+#include "ascii_case.hpp"
+
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace vimora {
@@ -32,14 +32,6 @@ constexpr std::array extensions{
     Pair{"woff2", "font/woff2"},        Pair{"wasm", "application/wasm"},
 };
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 bool looks_like_html(std::string_view body) {
     if (body.starts_with("\xef\xbb\xbf")) body.remove_prefix(3);
     const auto first = body.find_first_not_of(" \t\r\n\f");
@@ -60,7 +52,7 @@ std::string_view mime_type_for(std::string_view body, std::string_view path) {
     if (dot != std::string_view::npos) {
         const auto ext = name.substr(dot + 1);
         for (const auto& [known, type] : extensions)
-            if (known.size() == ext.size() && starts_with_ignoring_case(ext, known)) return type;
+            if (equals_ignoring_case(ext, known)) return type;
     }
     return "text/html";
 }

@@ -1,4 +1,6 @@
 // The release binary as a user meets it: its window, its exit statuses, one instance at a time.
+// Unless a test starts a bus of its own, every host here runs with no reachable session bus
+// (see makeProfile), so these tests also show that it starts normally without one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';

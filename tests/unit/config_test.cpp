@@ -25,7 +25,6 @@ TEST(Configuration, TheOneWindow) {
     const auto& w = app_config.window;
     EXPECT_EQ(w.label, "main");
     EXPECT_EQ(w.title, "Aroven · Vimora — 年轻人猝死预防助手");
-    EXPECT_EQ(w.entry_document, "index.html");
     EXPECT_EQ(w.width, 1100);
     EXPECT_EQ(w.height, 720);
     EXPECT_EQ(w.min_width, 800);

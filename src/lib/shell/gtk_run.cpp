@@ -27,8 +27,9 @@ constexpr bool automation_build = true;
 constexpr bool automation_build = false;
 #endif
 
-// Long enough for the engine's helpers to write out page storage even on a loaded machine
-// (measured: ~50 ms idle, up to ~0.7 s under load); short enough never to hang an exit.
+// Long enough for the engine's helpers to write out page storage on a loaded machine (measured:
+// usually gone already when idle; still running and gone within ~0.1 s with both cores busy;
+// up to ~0.7 s seen elsewhere), short enough never to hang an exit.
 constexpr std::chrono::milliseconds helper_exit_limit{3000};
 
 class GtkShell final : public App {
@@ -62,7 +63,9 @@ private:
     bool opened_ = false;
     std::optional<Error> failure_;
     const gtk::PageMessageSink sink_ = [this](std::optional<std::string_view> body) { return receive(body); };
+#ifdef VIMORA_AUTOMATION
     const std::function<WebKitWebView*()> current_view_ = [this] { return main_ ? main_->view() : nullptr; };
+#endif
 };
 
 std::optional<Error> GtkShell::run() {

@@ -30,6 +30,8 @@
 //   xdotool(display, ...args)         → xdotool's standard output.
 //   pressKey(display, windowId, key)  focuses the window, then types key (xdotool key names).
 //   screenshotDisplay(display, file)  writes the whole screen as PNG (ImageMagick import).
+//   waitFor(probe, {timeout, interval, what})   polls probe until it returns a truthy value.
+//   sleep(ms)
 //
 //   startSession({display, profile, bin, env, killGroupOnExit, waitForApp})
 //                                     → Session: starts WebKitWebDriver and, through it, the
@@ -89,9 +91,9 @@ export async function waitFor(probe, { timeout = 20000, interval = 50, what = 'c
 }
 
 function displayRange() {
-  const spec = process.env.VIMORA_XVFB_DISPLAYS || '100-149';
-  const match = /^(\d+)-(\d+)$/.exec(spec);
-  if (!match) throw new Error(`VIMORA_XVFB_DISPLAYS must look like 100-149, not ${spec}`);
+  const range = process.env.VIMORA_XVFB_DISPLAYS || '100-149';
+  const match = /^(\d+)-(\d+)$/.exec(range);
+  if (!match) throw new Error(`VIMORA_XVFB_DISPLAYS must look like 100-149, not ${range}`);
   return [Number(match[1]), Number(match[2])];
 }
 
