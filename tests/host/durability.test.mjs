@@ -4,8 +4,9 @@
 //   - the window is closed at once (Escape) and the whole process group is killed the moment the
 //     host exits, as a desktop session does on a fast quit: every value must be there next run;
 //   - or, with the window still open, the whole process group is killed with SIGKILL one second
-//     after the saves: the figure (how many runs keep every value) is reported, and asserted for
-//     what the engine's storage promises (see tests/RELIABILITY.md).
+//     after the saves: how many runs keep every value is reported; the engine's network process
+//     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
+//     every run must.
 // VIMORA_DURABILITY_RUNS (default 3) and VIMORA_KILL_RUNS (default 3) set the repetitions; the
 // documented long form is 50 and 10.
 import { test, before, after } from 'node:test';
