@@ -17,6 +17,11 @@ import { makeProfile, sleep, startDisplay, startSession } from './lib/harness.mj
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
 const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 3);
+// The wait between the saves and the kill; shorter waits (VIMORA_KILL_DELAY_MS) measure how soon
+// the engine has the values on disk, and are not expected to keep them all.
+const KILL_DELAY_MS = Number(process.env.VIMORA_KILL_DELAY_MS ?? 1000);
+// SIGKILL by default; SIGTERM (VIMORA_KILL_SIGNAL) is what ending a desktop session sends first.
+const KILL_SIGNAL = process.env.VIMORA_KILL_SIGNAL || 'SIGKILL';
 const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
 
 let display;
@@ -133,7 +138,7 @@ test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS}
   assert.deepEqual(failures, []);
 });
 
-test(`SIGKILL of the whole group one second after the saves, ${KILL_RUNS} runs`, async (t) => {
+test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves, ${KILL_RUNS} runs`, async (t) => {
   let kept = 0;
   const lost = [];
   for (let run = 0; run < KILL_RUNS; run += 1) {
@@ -141,18 +146,19 @@ test(`SIGKILL of the whole group one second after the saves, ${KILL_RUNS} runs`,
     try {
       let session = await startSession({ display, profile });
       const saved = await saveEverything(session, kinds[run % kinds.length]);
-      await sleep(1000);
-      process.kill(-(await sessionProcessGroup(profile)), 'SIGKILL');
+      await sleep(KILL_DELAY_MS);
+      process.kill(-(await sessionProcessGroup(profile)), KILL_SIGNAL);
       await session.close();
       session = await startSession({ display, profile });
       const next = await restored(session);
       await session.close();
       if (isDeepStrictEqual(next.stored, saved)) kept += 1;
-      else lost.push({ run, saved, found: next.stored });
+      else lost.push({ run, keys: KEYS.filter((k) => next.stored[k] !== saved[k]), saved, found: next.stored });
     } finally {
       await profile.remove();
     }
   }
-  t.diagnostic(`SIGKILL 1 s after the saves: ${kept} of ${KILL_RUNS} runs kept every value`);
-  assert.deepEqual(lost, []);
+  t.diagnostic(`${KILL_SIGNAL} ${KILL_DELAY_MS} ms after the saves: ${kept} of ${KILL_RUNS} runs kept every value`);
+  for (const { run, keys } of lost) t.diagnostic(`run ${run} (${kinds[run % kinds.length]} saved last) lost ${keys.join(', ')}`);
+  if (KILL_DELAY_MS >= 1000 && KILL_SIGNAL === 'SIGKILL') assert.deepEqual(lost, []);
 });
