@@ -36,19 +36,18 @@ test('a value saved just before a fast quit survives a process-group kill, 10 ti
   for (let round = 0; round <= rounds; round++) {
     const session = await startSession({ display, profile, killGroupOnExit: true });
     try {
-      const value = round < rounds ? `round ${round} ${Math.random()}` : null;
-      // Read what the last run saved, save a new value, and close at once.
-      const found = await session.execute((v) => {
-        const before = localStorage.getItem('fastQuit');
-        if (v !== null) {
-          localStorage.setItem('fastQuit', v);
-          setTimeout(() => window.vimoraHost.close(), 0);
-        }
-        return before;
-      }, value);
+      const found = await session.execute(() => localStorage.getItem('fastQuit'));
       if (round > 0 && found !== previous) lost.push({ round: round - 1, expected: previous, found });
+      if (round === rounds) break;
+      // Save and close at once. The host may be gone, and the driver with its group, before the
+      // driver answers this request.
+      const value = `round ${round} ${Math.random()}`;
+      await session.execute((v) => {
+        localStorage.setItem('fastQuit', v);
+        setTimeout(() => window.vimoraHost.close(), 0);
+      }, value).catch(() => {});
       previous = value;
-      if (value !== null) assert.deepEqual(await session.exited, { code: 0 });
+      assert.deepEqual(await session.exited, { code: 0 });
     } finally {
       await session.close();
     }

@@ -3,12 +3,12 @@
 // (see makeProfile), so these tests also show that it starts normally without one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, pressKey, sleep, startDisplay, waitFor,
+  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, pressKey, sleep, startDisplay, startSessionBus,
+  waitFor,
   windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
 
@@ -85,16 +85,18 @@ test('without a display the host exits with 101 and one line on standard error',
 
 test('a second launch presents the running window and ends', async (t) => {
   const profile = await makeProfile();
-  t.after(() => profile.remove());
-  const busAddress = `unix:path=${path.join(profile.env.XDG_RUNTIME_DIR, 'bus')}`;
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', `--address=${busAddress}`], { stdio: 'ignore' });
-  t.after(() => bus.kill());
-  await waitFor(async () => (await import('node:fs')).existsSync(busAddress.slice('unix:path='.length)), { what: 'the session bus' });
-  const env = { DBUS_SESSION_BUS_ADDRESS: busAddress };
-
+  const bus = await startSessionBus(profile);
+  const env = bus.env;
   const first = launchHost({ display, profile, env });
-  t.after(async () => { first.killGroup(); await first.exited; });
-  const windowId = await findWindow(display, { pid: first.pid });
+  t.after(async () => {
+    first.killGroup();
+    await first.exited;
+    await bus.stop();
+    await profile.remove();
+  });
+  const windowId = await findWindow(display, { pid: first.pid }).catch((e) => {
+    throw new Error(`${e.message}; host stderr: ${first.stderr()}`);
+  });
   const focused = () => xdotool(display, 'getwindowfocus').then((out) => out.trim(), () => 'none');
   assert.notEqual(await focused(), String(windowId), 'nothing has focused the window yet');
 

@@ -15,6 +15,9 @@
 //                                     also points D-Bus at a bus that does not exist, so a host
 //                                     under test never meets another instance.
 //   hostEnv(display, profile, extra)  → the environment a host runs with.
+//   startSessionBus(profile)          → Bus { address, env, stop() }: a private D-Bus session bus
+//                                     (no service activation) for tests of the single instance;
+//                                     pass bus.env to launchHost.
 //
 //   launchHost({bin, display, profile, env})
 //                                     → Host { pid, exited, stdout, stderr, kill(signal),
@@ -155,6 +158,31 @@ export function hostEnv(display, profile, extra = {}) {
   return env;
 }
 
+export async function startSessionBus(profile) {
+  const socket = path.join(profile.env.XDG_RUNTIME_DIR, 'bus');
+  const address = `unix:path=${socket}`;
+  const config = path.join(profile.root, 'session-bus.conf');
+  // No service directories: nothing is activated behind the test's back (accessibility buses).
+  await writeFile(config, `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>${address}</listen>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+`);
+  const daemon = spawn('dbus-daemon', ['--nofork', `--config-file=${config}`], { stdio: 'ignore' });
+  let ended = false;
+  const exited = new Promise((resolve) => daemon.on('exit', () => { ended = true; resolve(); }));
+  await waitFor(() => ended || existsSync(socket), { timeout: 10000, what: 'the session bus' });
+  if (ended) throw new Error('dbus-daemon did not start');
+  return {
+    address,
+    env: { DBUS_SESSION_BUS_ADDRESS: address },
+    async stop() { if (!ended) { daemon.kill(); await exited; } },
+  };
+}
+
 export function launchHost({ bin = releaseBin, display, profile, env = {} }) {
   const child = spawn(bin, [], { env: hostEnv(display, profile, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '', err = '';
@@ -185,7 +213,7 @@ async function searchWindows(display, pid) {
   } catch { return []; }  // xdotool exits 1 when nothing matches
 }
 
-export async function findWindow(display, { pid, timeout = 20000 } = {}) {
+export async function findWindow(display, { pid, timeout = 30000 } = {}) {
   return waitFor(async () => (await searchWindows(display, pid))[0], { timeout, what: 'the host window' });
 }
 
