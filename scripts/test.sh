@@ -22,6 +22,9 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVIMORA_SANITIZE=ON -DVIMORA_
 cmake --build build/asan -j"$jobs" --target vimora_unit_tests
 ctest --test-dir build/asan --output-on-failure -L unit
 
+echo "== fuzz targets (clang 14, ASan+UBSan): corpus replay"
+tests/fuzz/run.sh replay
+
 echo "== automation build of the host (drivable through WebKitWebDriver)"
 cmake -S . -B build/automation -DCMAKE_BUILD_TYPE=Release -DVIMORA_AUTOMATION=ON -DVIMORA_WERROR=ON >/dev/null
 cmake --build build/automation -j"$jobs" --target aroven-vimora

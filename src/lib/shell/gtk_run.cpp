@@ -81,6 +81,13 @@ std::optional<Error> GtkShell::run() {
     const std::string id{context_.config.identity.identifier};
     // Before GTK starts, so that WM_CLASS and the desktop entry agree.
     g_set_prgname(id.c_str());
+    // WebKit opens any view to remote developer tools over TCP when these are set, whatever the
+    // view's settings say. Only the automation build, which WebKitWebDriver reaches that way,
+    // keeps them. No other thread runs yet, so changing the environment is safe here.
+    if constexpr (!automation_build) {
+        g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+        g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+    }
     // GtkApplication would exit the process itself on a missing display; check first.
     if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open display"};
     // GTK derives the class half of WM_CLASS ("Com.corvane.vimora") while starting; keep both

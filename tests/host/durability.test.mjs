@@ -1,0 +1,164 @@
+// Durability of page storage in the real host. Every kind of setting the page saves (emergency
+// contact, reminder settings, schedule, a finished assessment) is saved through the page's own
+// controls, and then:
+//   - the window is closed at once (Escape) and the whole process group is killed the moment the
+//     host exits, as a desktop session does on a fast quit: every value must be there next run;
+//   - or, with the window still open, the whole process group is killed with SIGKILL one second
+//     after the saves: how many runs keep every value is reported; the engine's network process
+//     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
+//     every run must.
+// VIMORA_DURABILITY_RUNS (default 3) and VIMORA_KILL_RUNS (default 3) set the repetitions; the
+// documented long form is 50 and 10.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, readdir } from 'node:fs/promises';
+import { isDeepStrictEqual } from 'node:util';
+import { makeProfile, sleep, startDisplay, startSession } from './lib/harness.mjs';
+
+const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
+const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 3);
+// The wait between the saves and the kill; shorter waits (VIMORA_KILL_DELAY_MS) measure how soon
+// the engine has the values on disk, and are not expected to keep them all.
+const KILL_DELAY_MS = Number(process.env.VIMORA_KILL_DELAY_MS ?? 1000);
+// SIGKILL by default; SIGTERM (VIMORA_KILL_SIGNAL) is what ending a desktop session sends first.
+const KILL_SIGNAL = process.env.VIMORA_KILL_SIGNAL || 'SIGKILL';
+const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
+
+let display;
+before(async () => { display = await startDisplay(); });
+after(() => display?.stop());
+
+const pick = (n) => Math.floor(Math.random() * n);
+const two = (n) => String(n).padStart(2, '0');
+const time = () => `${two(pick(24))}:${two(pick(60))}`;
+
+// Each kind of setting, saved through the page: values go into the fields, the save is a click on
+// the page's own button (or, for the assessment, its eight option buttons).
+const savers = {
+  async contact(session) {
+    const contact = `1${String(pick(1e10)).padStart(10, '0')}`;
+    await session.execute((v) => { document.getElementById('emergencyContact').value = v; }, contact);
+    await session.click('#page-sos .btn-save');
+  },
+  async reminders(session) {
+    await session.execute((values) => {
+      for (const [id, v] of Object.entries(values)) document.getElementById(id).value = v;
+    }, { remindInterval: String(15 + pick(106)), dndStart: time(), dndEnd: time() });
+    await session.click('#page-reminders .btn-save');
+  },
+  async schedule(session) {
+    await session.execute((values) => {
+      for (const [id, v] of Object.entries(values)) document.getElementById(id).value = v;
+    }, { schWorkStart: time(), schWorkEnd: time(), schSleep: time(), schWake: time(),
+      schMode: ['normal', 'overtime', 'weekend'][pick(3)] });
+    await session.click('#page-schedule .btn-save');
+  },
+  async assessment(session) {
+    await session.execute(() => navTo('quiz'));
+    for (let q = 0; q < 8; q += 1) {
+      const count = await session.execute(() => document.querySelectorAll('#quizOpts .quiz-opt').length);
+      await session.click(`#quizOpts .quiz-opt:nth-child(${1 + pick(count)})`);
+    }
+  },
+};
+const kinds = Object.keys(savers);
+
+// Saves every kind, the one named by `last` at the end, and returns what the page then holds.
+async function saveEverything(session, last) {
+  for (const kind of [...kinds.filter((k) => k !== last), last]) {
+    if (kind !== 'assessment') await session.execute((page) => navTo(page), { contact: 'sos', reminders: 'reminders', schedule: 'schedule' }[kind]);
+    await savers[kind](session);
+  }
+  return session.execute((keys) => Object.fromEntries(keys.map((k) => [k, localStorage.getItem(k)])), KEYS);
+}
+
+// What the next run has: the stored values, and what the page shows of them at start-up.
+async function restored(session) {
+  return session.execute((keys) => ({
+    stored: Object.fromEntries(keys.map((k) => [k, localStorage.getItem(k)])),
+    shown: {
+      contact: document.getElementById('savedContact').textContent,
+      interval: document.getElementById('remindInterval').value,
+      dnd: [document.getElementById('dndStart').value, document.getElementById('dndEnd').value],
+      risk: document.getElementById('riskSummary').textContent,
+      schedule: ['schWorkStart', 'schWorkEnd', 'schSleep', 'schWake', 'schMode'].map((id) => document.getElementById(id).value),
+    },
+  }), KEYS);
+}
+
+function expectedShown(saved) {
+  const schedule = JSON.parse(saved.schedule);
+  return {
+    contact: `✅ ${saved.emergencyContact}`,
+    interval: saved.remindInterval,
+    dnd: [saved.dndStart, saved.dndEnd],
+    risk: `${saved.riskLevel} · 得分 ${saved.riskScore}/24`,
+    schedule: [schedule.workStart, schedule.workEnd, schedule.sleep, schedule.wake, schedule.mode],
+  };
+}
+
+// The processes of this profile's session (driver, recorder, host, engine helpers) share one
+// process group; it is found through the profile's data folder in their environment.
+async function sessionProcessGroup(profile) {
+  for (const pid of (await readdir('/proc')).filter((p) => /^\d+$/.test(p))) {
+    try {
+      const env = await readFile(`/proc/${pid}/environ`, 'latin1');
+      if (!env.includes(`XDG_DATA_HOME=${profile.dataHome}\0`)) continue;
+      const stat = await readFile(`/proc/${pid}/stat`, 'latin1');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
+    } catch { /* gone, or not ours to read */ }
+  }
+  throw new Error('no process of the session found');
+}
+
+test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS} of ${QUIT_RUNS} runs`, async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const failures = [];
+  let saved = null;
+  for (let run = 0; run <= QUIT_RUNS; run += 1) {
+    const session = await startSession({ display, profile, killGroupOnExit: true });
+    try {
+      if (saved) {
+        const next = await restored(session);
+        const whole = isDeepStrictEqual(next.stored, saved) && isDeepStrictEqual(next.shown, expectedShown(saved));
+        if (!whole) failures.push({ run, saved, ...next });
+      }
+      if (run === QUIT_RUNS) break;
+      saved = await saveEverything(session, kinds[run % kinds.length]);
+      assert.ok(KEYS.every((k) => saved[k]), `run ${run}: every key saved`);
+      // The window is gone before the key action returns, so the driver may answer with an error.
+      await session.pressKey(session.KEYS.Escape).catch(() => {});
+      assert.deepEqual(await session.exited, { code: 0 });
+    } finally {
+      await session.close();
+    }
+  }
+  t.diagnostic(`fast quit with group kill: ${QUIT_RUNS - failures.length} of ${QUIT_RUNS} runs kept every value`);
+  assert.deepEqual(failures, []);
+});
+
+test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves, ${KILL_RUNS} runs`, async (t) => {
+  let kept = 0;
+  const lost = [];
+  for (let run = 0; run < KILL_RUNS; run += 1) {
+    const profile = await makeProfile();
+    try {
+      let session = await startSession({ display, profile });
+      const saved = await saveEverything(session, kinds[run % kinds.length]);
+      await sleep(KILL_DELAY_MS);
+      process.kill(-(await sessionProcessGroup(profile)), KILL_SIGNAL);
+      await session.close();
+      session = await startSession({ display, profile });
+      const next = await restored(session);
+      await session.close();
+      if (isDeepStrictEqual(next.stored, saved)) kept += 1;
+      else lost.push({ run, keys: KEYS.filter((k) => next.stored[k] !== saved[k]), saved, found: next.stored });
+    } finally {
+      await profile.remove();
+    }
+  }
+  t.diagnostic(`${KILL_SIGNAL} ${KILL_DELAY_MS} ms after the saves: ${kept} of ${KILL_RUNS} runs kept every value`);
+  for (const { run, keys } of lost) t.diagnostic(`run ${run} (${kinds[run % kinds.length]} saved last) lost ${keys.join(', ')}`);
+  if (KILL_DELAY_MS >= 1000 && KILL_SIGNAL === 'SIGKILL') assert.deepEqual(lost, []);
+});

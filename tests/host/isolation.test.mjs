@@ -1,0 +1,306 @@
+// Isolation of the real host: the page bridge only in the application's own document, no
+// navigation away from the private origin (scripted, followed, submitted or dropped), no network
+// connection while the pages are used, and no developer tools in the release build.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import http from 'node:http';
+import { createHash } from 'node:crypto';
+import { mkdtemp, readFile, rm, writeFile, chmod } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import {
+  countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay, startSession, waitFor,
+  windowGeometry, xdotool,
+} from './lib/harness.mjs';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const PAGES = ['dashboard', 'sos', 'reminders', 'quiz', 'knowledge', 'chat', 'schedule'];
+
+let display, profile, session, scratch, xdndDrop;
+before(async () => {
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-isolation-'));
+  // A file manager's side of a drop, built from source on the spot (libX11 comes with GTK's headers).
+  xdndDrop = path.join(scratch, 'xdnd-drop');
+  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
+  await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
+    path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
+  display = await startDisplay({ width: 1600, height: 1000 });
+  profile = await makeProfile();
+  session = await startSession({ display, profile });
+});
+after(async () => {
+  await session?.close();
+  await profile?.remove();
+  await display?.stop();
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+// A marker that only the document it was set in has: gone after any navigation of the window.
+const mark = () => session.execute(() => { window.__marker = 'kept'; });
+const stillOurs = () => session.execute(() => `${location.href} ${window.__marker}`);
+const OURS = 'vimora://app/app.html kept';
+
+// A local server stands in for the network: it records every request that reaches it.
+async function startRecorder(t) {
+  const hits = [];
+  const server = http.createServer((request, response) => {
+    hits.push(`${request.method} ${request.url}`);
+    response.setHeader('content-type', 'text/html');
+    response.end('<script>parent.postMessage(typeof vimoraHost, "*")</script>');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => new Promise((resolve) => server.close(resolve)));
+  return { base: `http://127.0.0.1:${server.address().port}`, hits };
+}
+
+test('documents other than the application document get no bridge; foreign documents never load', async (t) => {
+  const remote = await startRecorder(t);
+  const report = '<script>parent.postMessage(typeof vimoraHost, "*")</script>';
+  const local = path.join(scratch, 'local.html');
+  await writeFile(local, report);
+  await mark();
+  const seen = await session.executeAsync(async (sources) => {
+    const results = {};
+    const messages = [];
+    window.addEventListener('message', (e) => messages.push(e.data));
+    sources.blob = { src: URL.createObjectURL(new Blob([sources.report], { type: 'text/html' })) };
+    sources.srcdoc = { srcdoc: sources.report };
+    sources.sandboxed = { srcdoc: sources.report, sandbox: 'allow-scripts' };
+    delete sources.report;
+    for (const [name, attributes] of Object.entries(sources)) {
+      const frame = document.createElement('iframe');
+      for (const [k, v] of Object.entries(attributes)) frame.setAttribute(k, v);
+      document.body.append(frame);
+      await new Promise((resolve) => setTimeout(resolve, 700));
+      // A refused load leaves the frame's first empty document, or an opaque stand-in for it.
+      try { results[name] = `${frame.contentWindow.location.href} bridge:${typeof frame.contentWindow.vimoraHost}`; }
+      catch { results[name] = 'opaque'; }
+      frame.remove();
+    }
+    results.messages = messages;
+    results.opened = ['about:blank', 'data:text/html,x', sources.http.src, sources.file.src].map((url) => window.open(url));
+    return results;
+  }, {
+    report,
+    blank: {},
+    data: { src: `data:text/html,${encodeURIComponent(report)}` },
+    http: { src: `${remote.base}/frame` },
+    file: { src: `file://${local}` },
+  });
+  assert.equal(seen.blank, 'about:blank bridge:undefined', 'a same-origin empty frame has no bridge');
+  for (const name of ['data', 'http', 'file', 'blob', 'srcdoc', 'sandboxed']) {
+    assert.match(seen[name], /^(about:blank bridge:undefined|opaque)$/, name);
+  }
+  assert.deepEqual(seen.messages, [], 'no foreign document ran');
+  assert.deepEqual(seen.opened, [null, null, null, null], 'no window opened');
+  assert.deepEqual(remote.hits, [], 'nothing was fetched for a frame or a window');
+  await sleep(300);
+  assert.equal(await countWindows(display), 1);
+  assert.equal(await stillOurs(), OURS);
+});
+
+test('links, forms, location changes and refreshes to file:, http: and data: leave the document in place', async () => {
+  await mark();
+  const targets = ['file:///etc/hostname', 'http://127.0.0.1:9/', 'data:text/html,<title>away</title>'];
+  const ways = {
+    // A real click on a link: the pointer goes through the driver, as a user's would.
+    async link(url) {
+      await session.execute((u) => {
+        const a = Object.assign(document.createElement('a'), { id: 'away', href: u, textContent: 'away' });
+        a.style.cssText = 'position:fixed;left:300px;top:300px;z-index:9999;font-size:40px';
+        document.body.append(a);
+      }, url);
+      await session.click('#away');
+      await session.execute(() => document.getElementById('away').remove());
+    },
+    form: (url) => session.execute((u) => {
+      const form = Object.assign(document.createElement('form'), { action: u, method: 'get' });
+      document.body.append(form);
+      form.submit();
+    }, url),
+    replace: (url) => session.execute((u) => location.replace(u), url),
+    refresh: (url) => session.execute((u) => {
+      const meta = Object.assign(document.createElement('meta'), { httpEquiv: 'refresh', content: `0;url=${u}` });
+      document.head.append(meta);
+    }, url),
+  };
+  for (const [way, go] of Object.entries(ways)) {
+    for (const url of targets) {
+      await go(url);
+      await sleep(400);
+      assert.equal(await stillOurs(), OURS, `${way} to ${url}`);
+    }
+  }
+  await session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
+});
+
+async function drop(uri) {
+  const windowId = await findWindow(display);
+  const { stdout } = await run(xdndDrop, [windowId, '550', '400', uri], { env: { ...process.env, ...display.env } });
+  await sleep(800);
+  return stdout.trim();
+}
+
+test('a file dropped on the window does not replace the document', async () => {
+  const file = path.join(scratch, 'dropped.html');
+  await writeFile(file, '<!doctype html><title>dropped</title><script>document.title = "replaced"</script>');
+  await mark();
+  await session.execute(() => {
+    window.__dragged = [];
+    document.addEventListener('dragenter', (e) => window.__dragged.push([...e.dataTransfer.types].join(',')));
+  });
+  // The engine takes the drag (status and data), and finishes the drop, yet the window stays.
+  assert.equal(await drop(`file://${file}`), 'status=accept requests=1 finished=accept');
+  assert.ok((await session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
+  assert.equal(await stillOurs(), OURS);
+
+  // Control: the same drop of an address on the private origin does navigate the window, so the
+  // refusal above is the host's doing and not a drop that never arrived.
+  assert.equal(await drop('vimora://app/app.html?dropped'), 'status=accept requests=1 finished=accept');
+  await waitFor(async () => {
+    try { return (await session.execute(() => `${location.href} ${window.__marker}`)) === 'vimora://app/app.html?dropped undefined'; } catch { return false; }
+  }, { timeout: 10000, what: 'the control drop to navigate' });
+});
+
+test('a close request posted from a document other than the application document is refused', {
+  todo: 'the handler checks the main frame\'s address, not the sending frame: see tests/RELIABILITY.md',
+}, async () => {
+  const own = await startSession({ display, profile });
+  try {
+    const answer = await own.executeAsync(async () => {
+      const frame = document.createElement('iframe');
+      document.body.append(frame);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      try {
+        await frame.contentWindow.webkit.messageHandlers.vimora.postMessage('close');
+        return 'accepted';
+      } catch (e) {
+        return `refused: ${e.message}`;
+      }
+    }).catch((e) => `window gone: ${e.message}`);
+    const ended = await Promise.race([own.exited.then(() => true), sleep(1000).then(() => false)]);
+    assert.equal(ended, false, `the window closed (${answer})`);
+    assert.match(answer, /^refused/);
+  } finally {
+    await own.close();
+  }
+});
+
+test('script in the page cannot reach the network', {
+  todo: 'only navigations are confined to the private origin; subresource loads are not: see tests/RELIABILITY.md',
+}, async (t) => {
+  const remote = await startRecorder(t);
+  await session.executeAsync(async (base) => {
+    new Image().src = `${base}/image`;
+    const script = Object.assign(document.createElement('script'), { src: `${base}/script` });
+    document.head.append(script);
+    await fetch(`${base}/fetch`, { mode: 'no-cors' }).catch(() => {});
+    navigator.sendBeacon(`${base}/beacon`, 'x');
+    try { new WebSocket(`${base.replace('http', 'ws')}/socket`); } catch { /* refused outright */ }
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    script.remove();
+  }, remote.base);
+  assert.deepEqual(remote.hits, []);
+});
+
+// Where the page's controls are, in window coordinates: the layout of both builds is the same.
+async function controlPositions() {
+  return session.execute((pages) => {
+    const centre = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; };
+    const at = {};
+    for (const page of pages) {
+      navTo(page);
+      at[page] = centre(document.querySelector(`.nav-item[data-page="${page}"]`));
+      if (page === 'sos') Object.assign(at, { sosBtn: centre(document.getElementById('sosBtn')),
+        contact: centre(document.getElementById('emergencyContact')), saveContact: centre(document.querySelector('#page-sos .btn-save')) });
+      if (page === 'quiz') at.firstOption = centre(document.querySelector('#quizOpts .quiz-opt'));
+      if (page === 'knowledge') at.firstGuide = centre(document.querySelector('.kb-card'));
+      if (page === 'chat') at.chatInput = centre(document.getElementById('chatInput'));
+    }
+    navTo('dashboard');
+    return at;
+  }, PAGES);
+}
+
+test('a run through all seven pages of the release build opens no network connection', async (t) => {
+  const at = await controlPositions();
+  // From here on the release build has the display to itself.
+  await session.close();
+  assert.equal(await countWindows(display), 0);
+  const log = path.join(scratch, 'strace.log');
+  const traced = path.join(scratch, 'traced-host');
+  await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=socket,connect,bind,sendto,sendmsg -o '${log}' '${releaseBin}'\n`);
+  await chmod(traced, 0o755);
+  const releaseProfile = await makeProfile();
+  const host = launchHost({ bin: traced, display, profile: releaseProfile });
+  t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
+
+  const windowId = await findWindow(display);
+  await sleep(2000);  // the document loaded and painted
+  const click = (x, y) => xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '1');
+  const shots = new Set();
+  const shoot = async () => {
+    const file = path.join(scratch, 'shot.png');
+    await run('import', ['-window', windowId, file], { env: { ...process.env, ...display.env } });
+    shots.add(createHash('sha256').update(await readFile(file)).digest('hex'));
+  };
+  for (const page of PAGES) {
+    await click(...at[page]);
+    await sleep(400);
+    if (page === 'sos') {
+      await click(...at.contact);
+      await xdotool(display, 'type', '--delay', '20', '13800138000');
+      await click(...at.saveContact);
+      await xdotool(display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
+      await sleep(3300);
+      await xdotool(display, 'mouseup', '1');
+    }
+    if (page === 'quiz') for (let q = 0; q < 8; q += 1) { await click(...at.firstOption); await sleep(150); }
+    if (page === 'knowledge') { await click(...at.firstGuide); await sleep(300); await click(5, 5); }
+    if (page === 'chat') {
+      await click(...at.chatInput);
+      await xdotool(display, 'type', '--delay', '20', 'hello');
+      await xdotool(display, 'key', 'Return');
+      await sleep(2200);
+    }
+    await shoot();
+  }
+  assert.equal(shots.size, PAGES.length, 'each page looked different: the clicks reached the pages');
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  await xdotool(display, 'key', 'Escape');
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+
+  const calls = (await readFile(log, 'utf8')).split('\n').filter(Boolean);
+  const inet = calls.filter((line) => /AF_INET6?\b|PF_INET6?\b/.test(line));
+  const unix = calls.filter((line) => /^\d+ +connect\(.*AF_UNIX/.test(line));
+  const processes = new Set(calls.map((line) => line.split(' ')[0]));
+  t.diagnostic(`strace: ${calls.length} socket calls in ${processes.size} processes, ${unix.length} AF_UNIX connects, ${inet.length} inet calls`);
+  assert.ok(processes.size >= 3, 'the engine\'s helper processes were traced too');
+  assert.deepEqual(inet, []);
+});
+
+test('the release build opens no developer tools, by key or by WebKit\'s inspector variables', async (t) => {
+  const releaseProfile = await makeProfile();
+  const host = launchHost({
+    display, profile: releaseProfile,
+    env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
+  });
+  t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
+  const windowId = await findWindow(display, { pid: host.pid });
+  await sleep(2000);
+  const windowsBefore = await countWindows(display);
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  for (const key of ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k']) await xdotool(display, 'key', key);
+  await sleep(1500);
+  assert.equal(await countWindows(display), windowsBefore, 'no inspector window');
+  const { width, height } = await windowGeometry(display, windowId);
+  assert.deepEqual({ width, height }, { width: 1100, height: 720 });
+  for (const port of [47123, 47124]) {
+    await assert.rejects(fetch(`http://127.0.0.1:${port}/`, { signal: AbortSignal.timeout(2000) }), undefined,
+      `nothing listens on ${port}`);
+  }
+});
