@@ -6,9 +6,11 @@
 //   - or, with the window still open, the whole process group is killed with SIGKILL one second
 //     after the saves: how many runs keep every value is reported; the engine's network process
 //     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
-//     every run must.
-// VIMORA_DURABILITY_RUNS (default 3) and VIMORA_KILL_RUNS (default 3) set the repetitions; the
-// documented long form is 50 and 10.
+//     every run must;
+//   - or the whole group gets SIGTERM right after the saves, as when a desktop session ends, and
+//     is given a few seconds: every run must keep every value.
+// VIMORA_DURABILITY_RUNS (default 3), VIMORA_KILL_RUNS (default 3) and VIMORA_TERM_RUNS (default 2)
+// set the repetitions; the documented long form is 50, 10 and 10.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
@@ -17,6 +19,7 @@ import { makeProfile, sleep, startDisplay, startSession } from './lib/harness.mj
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
 const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 3);
+const TERM_RUNS = Number(process.env.VIMORA_TERM_RUNS || 2);
 // The wait between the saves and the kill; shorter waits (VIMORA_KILL_DELAY_MS) measure how soon
 // the engine has the values on disk, and are not expected to keep them all.
 const KILL_DELAY_MS = Number(process.env.VIMORA_KILL_DELAY_MS ?? 1000);
@@ -138,16 +141,21 @@ test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS}
   assert.deepEqual(failures, []);
 });
 
-test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves, ${KILL_RUNS} runs`, async (t) => {
+// Saves every kind, waits `delay` ms, signals the whole process group, and counts the runs whose
+// next start finds every value.
+async function signalRuns(t, signal, delay, runs) {
   let kept = 0;
   const lost = [];
-  for (let run = 0; run < KILL_RUNS; run += 1) {
+  for (let run = 0; run < runs; run += 1) {
     const profile = await makeProfile();
     try {
       let session = await startSession({ display, profile });
       const saved = await saveEverything(session, kinds[run % kinds.length]);
-      await sleep(KILL_DELAY_MS);
-      process.kill(-(await sessionProcessGroup(profile)), KILL_SIGNAL);
+      await sleep(delay);
+      const group = await sessionProcessGroup(profile);
+      process.kill(-group, signal);
+      // A session that ends with SIGTERM gives programs a few seconds before it kills what is left.
+      if (signal !== 'SIGKILL') await groupGone(group, 5000);
       await session.close();
       session = await startSession({ display, profile });
       const next = await restored(session);
@@ -158,7 +166,27 @@ test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves, ${K
       await profile.remove();
     }
   }
-  t.diagnostic(`${KILL_SIGNAL} ${KILL_DELAY_MS} ms after the saves: ${kept} of ${KILL_RUNS} runs kept every value`);
+  t.diagnostic(`${signal} ${delay} ms after the saves: ${kept} of ${runs} runs kept every value`);
   for (const { run, keys } of lost) t.diagnostic(`run ${run} (${kinds[run % kinds.length]} saved last) lost ${keys.join(', ')}`);
+  return lost;
+}
+
+test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves, ${KILL_RUNS} runs`, async (t) => {
+  const lost = await signalRuns(t, KILL_SIGNAL, KILL_DELAY_MS, KILL_RUNS);
   if (KILL_DELAY_MS >= 1000 && KILL_SIGNAL === 'SIGKILL') assert.deepEqual(lost, []);
 });
+
+// The host blocks the ending signals before the engine's helpers start, so they inherit the mask:
+// a logout's group-wide SIGTERM reaches only the host, which closes in order and lets the helpers
+// write out what was saved the moment before.
+test(`SIGTERM of the whole group right after the saves, as at logout, keeps every value (${TERM_RUNS} runs)`, async (t) => {
+  assert.deepEqual(await signalRuns(t, 'SIGTERM', 0, TERM_RUNS), []);
+});
+
+async function groupGone(group, timeout) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    try { process.kill(-group, 0); } catch { return; }
+    await sleep(50);
+  }
+}

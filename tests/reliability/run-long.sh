@@ -19,7 +19,7 @@ for part in "${@:-soak fuzz durability rss}"; do
       # Each libFuzzer target for 10 minutes.
       fuzz) tests/fuzz/run.sh long 600 ;;
       # 50 fast quits with a group kill, and 10 group SIGKILLs one second after the saves.
-      durability) VIMORA_DURABILITY_RUNS=50 VIMORA_KILL_RUNS=10 \
+      durability) VIMORA_DURABILITY_RUNS=50 VIMORA_KILL_RUNS=10 VIMORA_TERM_RUNS=10 \
           node --test --test-reporter=spec tests/host/durability.test.mjs ;;
       # 10 real minutes on the dashboard of the release build; summed RSS growth at most 5 MiB.
       rss) node tests/reliability/rss-soak.mjs 600 ;;

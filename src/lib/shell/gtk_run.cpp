@@ -6,14 +6,12 @@
 #include "gtk_web_engine.hpp"
 #include "gtk_window.hpp"
 #include "linux_child_processes.hpp"
+#include "linux_ending_signals.hpp"
 #ifdef VIMORA_AUTOMATION
 #include "gtk_automation.hpp"
 #endif
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
-
-#include <csignal>
 
 #include <chrono>
 #include <exception>
@@ -51,10 +49,7 @@ public:
 
 private:
     static void on_activate(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->activate(); }
-    static gboolean on_terminate(gpointer self) {
-        static_cast<GtkShell*>(self)->terminate();
-        return G_SOURCE_CONTINUE;
-    }
+    static void on_terminate(void* self) { static_cast<GtkShell*>(self)->terminate(); }
 
     void terminate();
 
@@ -78,6 +73,10 @@ private:
 };
 
 std::optional<Error> GtkShell::run() {
+    // Logout, service managers and terminals end programs with SIGTERM, SIGHUP or SIGINT. All take the
+    // ordinary way out, so that a setting saved a moment before still reaches the disk. First of
+    // all, before GTK or the engine start a thread or a helper.
+    const EndingSignals ending_signals{&GtkShell::on_terminate, this};
     const std::string id{context_.config.identity.identifier};
     // Before GTK starts, so that WM_CLASS and the desktop entry agree.
     g_set_prgname(id.c_str());
@@ -99,13 +98,7 @@ std::optional<Error> GtkShell::run() {
     app_ = gtk::adopt(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(app_.get(), "activate", G_CALLBACK(&GtkShell::on_activate), this);
     // The host takes no arguments; GApplication must not see WebKitWebDriver's "--automation".
-    // Logout and service managers end programs with SIGTERM, a terminal with SIGINT. Both take the
-    // ordinary way out, so that a setting saved a moment before still reaches the disk.
-    const guint on_sigterm = g_unix_signal_add(SIGTERM, &GtkShell::on_terminate, this);
-    const guint on_sigint = g_unix_signal_add(SIGINT, &GtkShell::on_terminate, this);
     const int status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
-    g_source_remove(on_sigterm);
-    g_source_remove(on_sigint);
 
     release_engine();
     if (failure_) return failure_;

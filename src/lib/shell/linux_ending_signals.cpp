@@ -1,0 +1,47 @@
+#include "linux_ending_signals.hpp"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace vimora::shell {
+
+namespace {
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+}  // namespace
+
+// The engine's helpers inherit the blocked mask. A session that ends by signalling the whole process
+// group therefore reaches only this process's descriptor, and the helpers live on until the orderly
+// close has let them write out page storage. The mask is never lifted: a signal that arrives during
+// the close must not cut it short.
+EndingSignals::EndingSignals(Handler handler, void* data) : handler_(handler), data_(data) {
+    const sigset_t set = ending_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd_ >= 0) source_ = g_unix_fd_add(fd_, G_IO_IN, &EndingSignals::dispatch, this);
+}
+
+EndingSignals::~EndingSignals() {
+    if (source_ != 0) g_source_remove(source_);
+    if (fd_ >= 0) close(fd_);
+}
+
+gboolean EndingSignals::dispatch(gint fd, GIOCondition, gpointer self) {
+    signalfd_siginfo info;
+    bool arrived = false;
+    while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) arrived = true;
+    auto* signals = static_cast<EndingSignals*>(self);
+    if (arrived) signals->handler_(signals->data_);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace vimora::shell
