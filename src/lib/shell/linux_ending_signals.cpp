@@ -3,18 +3,19 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <iterator>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace vimora::shell {
 
 namespace {
+constexpr int ending[] = {SIGTERM, SIGINT, SIGHUP};
+
 sigset_t ending_signals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
+    for (const int signal : ending) sigaddset(&set, signal);
     return set;
 }
 }  // namespace
@@ -28,9 +29,15 @@ EndingSignals::EndingSignals(Handler handler, void* data) : handler_(handler), d
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ >= 0) source_ = g_unix_fd_add(fd_, G_IO_IN, &EndingSignals::dispatch, this);
+    // Threads that libraries started while loading, before this mask, still take a process-wide
+    // signal; a handler there leads it to the same close instead of the default exit.
+    for (std::size_t i = 0; i < std::size(ending); ++i)
+        caught_sources_[i] = g_unix_signal_add(ending[i], &EndingSignals::caught, this);
 }
 
 EndingSignals::~EndingSignals() {
+    for (const guint source : caught_sources_)
+        if (source != 0) g_source_remove(source);
     if (source_ != 0) g_source_remove(source_);
     if (fd_ >= 0) close(fd_);
 }
@@ -41,6 +48,12 @@ gboolean EndingSignals::dispatch(gint fd, GIOCondition, gpointer self) {
     while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) arrived = true;
     auto* signals = static_cast<EndingSignals*>(self);
     if (arrived) signals->handler_(signals->data_);
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean EndingSignals::caught(gpointer self) {
+    auto* signals = static_cast<EndingSignals*>(self);
+    signals->handler_(signals->data_);
     return G_SOURCE_CONTINUE;
 }
 

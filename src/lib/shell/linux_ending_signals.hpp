@@ -19,11 +19,13 @@ public:
 
 private:
     static gboolean dispatch(gint fd, GIOCondition condition, gpointer self);
+    static gboolean caught(gpointer self);
 
     Handler handler_;
     void* data_;
     int fd_ = -1;
     guint source_ = 0;
+    guint caught_sources_[3] = {};
 };
 
 }  // namespace vimora::shell
