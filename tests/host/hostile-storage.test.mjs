@@ -39,8 +39,7 @@ async function writeAndRestart(values, { restartHost = false } = {}) {
     for (const [k, v] of Object.entries(JSON.parse(json))) localStorage.setItem(k, v);
   }, JSON.stringify(values));
   if (restartHost) {
-    await session.execute(() => { setTimeout(() => window.vimoraHost.close(), 0); });
-    assert.deepEqual(await session.exited, { code: 0 });
+    assert.deepEqual(await session.closeFromPage(), { code: 0 });
     session = await session.restart();
   } else {
     await session.execute(() => { location.reload(); });

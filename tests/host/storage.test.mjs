@@ -19,8 +19,7 @@ test('a value saved in one run is read in the next, from the profile under XDG_D
   t.after(() => session.close());
   assert.equal(await session.execute(() => location.origin), 'vimora://app');
   assert.equal(await session.execute((v) => { localStorage.setItem('persisted', v); return localStorage.getItem('persisted'); }, value), value);
-  await session.execute(() => { setTimeout(() => window.vimoraHost.close(), 0); });
-  assert.deepEqual(await session.exited, { code: 0 });
+  assert.deepEqual(await session.closeFromPage(), { code: 0 });
 
   assert.ok(existsSync(path.join(profile.storageDir, 'vimora_app_0.localstorage')), 'storage file in the profile');
   session = await session.restart();

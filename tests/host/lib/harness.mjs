@@ -357,6 +357,19 @@ export async function startSession({ display, profile, bin = automationBin, env 
     title: () => request('GET', `/session/${id}/title`),
     url: () => request('GET', `/session/${id}/url`),
     driverLog: () => driverLog,
+    // Runs an action that ends the host and resolves to its exit status. The window can be gone
+    // before the driver has answered the action itself ("no such window", or "Could not parse
+    // script result" for a script), more often on a slow machine; such an error counts only if
+    // the host does not then exit.
+    async exitAfter(action) {
+      let failure;
+      await action().catch((e) => { failure = e; });
+      const status = await Promise.race([exited, sleep(failure ? 10000 : 60000).then(() => null)]);
+      if (status === null) throw failure ?? new Error('the host did not exit');
+      return status;
+    },
+    // The close is queued behind the script's answer, so that the answer usually arrives first.
+    closeFromPage: () => session.exitAfter(() => session.execute(() => { setTimeout(() => window.vimoraHost.close(), 0); })),
     async close() {
       if (closed) return;
       closed = true;

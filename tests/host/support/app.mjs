@@ -61,15 +61,8 @@ function withPageCommands(session) {
       ]);
     },
     // Escape closes the window on its key-down, so the key action may find the window gone
-    // before its key-up; that is the expected end. Resolves to the host's exit status.
-    async quitWithEscape() {
-      try {
-        await session.pressKey(session.KEYS.Escape);
-      } catch (e) {
-        if (e.webdriver?.error !== 'no such window') throw e;
-      }
-      return session.exited;
-    },
+    // before its key-up. Resolves to the host's exit status.
+    quitWithEscape: () => session.exitAfter(() => session.pressKey(session.KEYS.Escape)),
     // Polls a page function until it returns something other than undefined/false/null.
     until: (fn, args = [], options = {}) =>
       waitFor(() => session.execute(fn, ...args), { timeout: 10000, ...options }),
