@@ -1,32 +1,22 @@
 // The page bridge, the private origin and the view's policies, seen from inside the page.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { countWindows, makeProfile, sleep, startDisplay, startSession, waitFor } from './lib/harness.mjs';
+import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
 
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
-let display, profile, session;
-before(async () => {
-  display = await startDisplay();
-  profile = await makeProfile();
-  session = await startSession({ display, profile });
-});
-after(async () => {
-  await session?.close();
-  await profile?.remove();
-  await display?.stop();
-});
+const shared = sharedSession();
 
 const stillRunning = async () => {
-  const settled = await Promise.race([session.exited.then(() => 'exited'), sleep(200).then(() => 'running')]);
+  const settled = await Promise.race([shared.session.exited.then(() => 'exited'), sleep(200).then(() => 'running')]);
   return settled === 'running';
 };
 
 test('the window shows app.html on the private origin with a frozen bridge', async () => {
-  assert.equal(await session.url(), 'vimora://app/app.html');
-  assert.deepEqual(await session.execute(() => {
+  assert.equal(await shared.session.url(), 'vimora://app/app.html');
+  assert.deepEqual(await shared.session.execute(() => {
     const host = window.vimoraHost;
     window.vimoraHost = null;
     const deleted = delete window.vimoraHost;
@@ -35,7 +25,7 @@ test('the window shows app.html on the private origin with a frozen bridge', asy
 });
 
 test('the bridge is installed in the top document only', async () => {
-  assert.equal(await session.executeAsync(() => new Promise((resolve) => {
+  assert.equal(await shared.session.executeAsync(() => new Promise((resolve) => {
     const frame = document.createElement('iframe');
     frame.src = 'vimora://app/app.html';
     frame.onload = () => { resolve(typeof frame.contentWindow.vimoraHost); frame.remove(); };
@@ -46,18 +36,18 @@ test('the bridge is installed in the top document only', async () => {
 test('requests other than close are refused and the window stays open', async () => {
   for (const request of ['open', 'close ', 'CLOSE', '', { close: true }, 1]) {
     await assert.rejects(
-      session.executeAsync((r) => window.webkit.messageHandlers.vimora.postMessage(r), request),
+      shared.session.executeAsync((r) => window.webkit.messageHandlers.vimora.postMessage(r), request),
       /refused/, `request ${JSON.stringify(request)}`);
   }
   assert.ok(await stillRunning());
-  assert.equal(await countWindows(display), 1);
-  assert.equal(await session.execute(() => 1 + 1), 2);
+  assert.equal(await countWindows(shared.display), 1);
+  assert.equal(await shared.session.execute(() => 1 + 1), 2);
 });
 
 test('the store answers fetches with the documents, the origin and no content policy', async () => {
   const app = await readFile(path.join(dist, 'app.html'), 'utf8');
   const index = await readFile(path.join(dist, 'index.html'), 'utf8');
-  const answers = await session.executeAsync(async (paths) => Promise.all(paths.map(async (p) => {
+  const answers = await shared.session.executeAsync(async (paths) => Promise.all(paths.map(async (p) => {
     const response = await fetch(p);
     return {
       status: response.status,
@@ -74,26 +64,26 @@ test('the store answers fetches with the documents, the origin and no content po
 });
 
 test('navigations away from the private origin and new windows are refused', async () => {
-  await session.execute(() => { window.__stay = 'here'; });
+  await shared.session.execute(() => { window.__stay = 'here'; });
   for (const target of ['file:///etc/hostname', 'https://example.com/', 'vimora://other/app.html', 'about:blank']) {
-    await session.execute((url) => { location.href = url; }, target);
+    await shared.session.execute((url) => { location.href = url; }, target);
     await sleep(300);
-    assert.equal(await session.execute(() => `${location.href} ${window.__stay}`), 'vimora://app/app.html here', target);
+    assert.equal(await shared.session.execute(() => `${location.href} ${window.__stay}`), 'vimora://app/app.html here', target);
   }
-  assert.equal(await session.execute(() => window.open('vimora://app/app.html')), null);
+  assert.equal(await shared.session.execute(() => window.open('vimora://app/app.html')), null);
   await sleep(300);
-  assert.equal(await countWindows(display), 1);
+  assert.equal(await countWindows(shared.display), 1);
 });
 
 test('a navigation to the root comes back to app.html', async () => {
-  await session.execute(() => { location.href = 'vimora://app/'; });
+  await shared.session.execute(() => { location.href = 'vimora://app/'; });
   await waitFor(async () => {
-    try { return (await session.url()) === 'vimora://app/app.html' && (await session.execute(() => document.readyState)) === 'complete'; } catch { return false; }
+    try { return (await shared.session.url()) === 'vimora://app/app.html' && (await shared.session.execute(() => document.readyState)) === 'complete'; } catch { return false; }
   }, { timeout: 10000, what: 'app.html' });
 });
 
 test('permission requests are denied', async () => {
-  assert.deepEqual(await session.executeAsync(async () => [
+  assert.deepEqual(await shared.session.executeAsync(async () => [
     await new Promise((resolve) => navigator.geolocation.getCurrentPosition(() => resolve('granted'), (e) => resolve(e.code))),
     await Notification.requestPermission(),
     (await navigator.permissions.query({ name: 'geolocation' })).state,
@@ -102,6 +92,6 @@ test('permission requests are denied', async () => {
 
 // Last: it ends the host.
 test('close requests close the window; a second one while closing changes nothing', async () => {
-  await session.execute(() => { window.vimoraHost.close(); window.vimoraHost.close(); }).catch(() => {});
-  assert.deepEqual(await session.exited, { code: 0 });
+  await shared.session.execute(() => { window.vimoraHost.close(); window.vimoraHost.close(); }).catch(() => {});
+  assert.deepEqual(await shared.session.exited, { code: 0 });
 });

@@ -4,9 +4,9 @@
 // literally, run no script and create no element from it, and treat damaged values as the page's
 // storage rules say: empty counts as absent, a schedule that is no JSON or null changes nothing,
 // one that is valid JSON but no object reads as "not set".
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeProfile, sleep, startDisplay, startSession, waitFor } from './lib/harness.mjs';
+import { sharedSession, sleep, waitFor } from './lib/harness.mjs';
 
 const MARK = 'top.__ran=(top.__ran||0)+1';
 const hostile = [
@@ -20,39 +20,29 @@ const hostile = [
   { name: 'lone surrogates', text: 'a\ud800b\udc00c' },
 ];
 
-let display, profile, session;
-before(async () => {
-  display = await startDisplay();
-  profile = await makeProfile();
-  session = await startSession({ display, profile });
-});
-after(async () => {
-  await session?.close();
-  await profile?.remove();
-  await display?.stop();
-});
+const shared = sharedSession();
 
 async function writeAndRestart(values, { restartHost = false } = {}) {
   // Sent and returned as JSON text, whose escapes carry lone surrogates that the driver's UTF-8
   // transport would otherwise replace.
-  await session.execute((json) => {
+  await shared.session.execute((json) => {
     for (const [k, v] of Object.entries(JSON.parse(json))) localStorage.setItem(k, v);
   }, JSON.stringify(values));
   if (restartHost) {
-    assert.deepEqual(await session.closeFromPage(), { code: 0 });
-    session = await session.restart();
+    assert.deepEqual(await shared.session.closeFromPage(), { code: 0 });
+    shared.session = await shared.session.restart();
   } else {
-    await session.execute(() => { location.reload(); });
+    await shared.session.execute(() => { location.reload(); });
     await waitFor(async () => {
-      try { return await session.execute(() => document.readyState === 'complete' && window.__fresh === undefined && typeof initApp); } catch { return false; }
+      try { return await shared.session.execute(() => document.readyState === 'complete' && window.__fresh === undefined && typeof initApp); } catch { return false; }
     }, { timeout: 10000, what: 'the reloaded document' });
   }
-  await session.execute(() => { window.__fresh = false; });
+  await shared.session.execute(() => { window.__fresh = false; });
   await sleep(300);  // time for an image error or a load event to fire, had an element been made
 }
 
 async function read() {
-  return JSON.parse(await session.execute(() => {
+  return JSON.parse(await shared.session.execute(() => {
     const text = (id) => document.getElementById(id).textContent;
     const value = (id) => document.getElementById(id).value;
     return JSON.stringify({
@@ -125,6 +115,6 @@ for (const { name, schedule, summary } of damaged) {
     assert.equal(shown.riskElements, 1, 'the link is still there');
     assert.deepEqual(shown.schedule, DEFAULT_SCHEDULE);
     assert.equal(shown.summary, summary);
-    assert.equal(await session.execute(() => document.getElementById('toast').style.display), 'none');
+    assert.equal(await shared.session.execute(() => document.getElementById('toast').style.display), 'none');
   });
 }

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay, startSession, waitFor,
+  countWindows, findWindow, launchHost, makeProfile, releaseBin, sharedSession, sleep, startSession, waitFor,
   windowGeometry, xdotool,
 } from './lib/harness.mjs';
 
@@ -20,7 +20,8 @@ const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PAGES = ['dashboard', 'sos', 'reminders', 'quiz', 'knowledge', 'chat', 'schedule'];
 
-let display, profile, session, scratch, xdndDrop;
+const shared = sharedSession({ display: { width: 1600, height: 1000 } });
+let scratch, xdndDrop;
 before(async () => {
   scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-isolation-'));
   // A file manager's side of a drop, built from source on the spot (libX11 comes with GTK's headers).
@@ -28,20 +29,14 @@ before(async () => {
   const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
   await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
     path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
-  display = await startDisplay({ width: 1600, height: 1000 });
-  profile = await makeProfile();
-  session = await startSession({ display, profile });
 });
 after(async () => {
-  await session?.close();
-  await profile?.remove();
-  await display?.stop();
   if (scratch) await rm(scratch, { recursive: true, force: true });
 });
 
 // A marker that only the document it was set in has: gone after any navigation of the window.
-const mark = () => session.execute(() => { window.__marker = 'kept'; });
-const stillOurs = () => session.execute(() => `${location.href} ${window.__marker}`);
+const mark = () => shared.session.execute(() => { window.__marker = 'kept'; });
+const stillOurs = () => shared.session.execute(() => `${location.href} ${window.__marker}`);
 const OURS = 'vimora://app/app.html kept';
 
 // A local server stands in for the network: it records every request that reaches it.
@@ -63,7 +58,7 @@ test('documents other than the application document get no bridge; foreign docum
   const local = path.join(scratch, 'local.html');
   await writeFile(local, report);
   await mark();
-  const seen = await session.executeAsync(async (sources) => {
+  const seen = await shared.session.executeAsync(async (sources) => {
     const results = {};
     const messages = [];
     window.addEventListener('message', (e) => messages.push(e.data));
@@ -99,7 +94,7 @@ test('documents other than the application document get no bridge; foreign docum
   assert.deepEqual(seen.opened, [null, null, null, null], 'no window opened');
   assert.deepEqual(remote.hits, [], 'nothing was fetched for a frame or a window');
   await sleep(300);
-  assert.equal(await countWindows(display), 1);
+  assert.equal(await countWindows(shared.display), 1);
   assert.equal(await stillOurs(), OURS);
 });
 
@@ -109,21 +104,21 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
   const ways = {
     // A real click on a link: the pointer goes through the driver, as a user's would.
     async link(url) {
-      await session.execute((u) => {
+      await shared.session.execute((u) => {
         const a = Object.assign(document.createElement('a'), { id: 'away', href: u, textContent: 'away' });
         a.style.cssText = 'position:fixed;left:300px;top:300px;z-index:9999;font-size:40px';
         document.body.append(a);
       }, url);
-      await session.click('#away');
-      await session.execute(() => document.getElementById('away').remove());
+      await shared.session.click('#away');
+      await shared.session.execute(() => document.getElementById('away').remove());
     },
-    form: (url) => session.execute((u) => {
+    form: (url) => shared.session.execute((u) => {
       const form = Object.assign(document.createElement('form'), { action: u, method: 'get' });
       document.body.append(form);
       form.submit();
     }, url),
-    replace: (url) => session.execute((u) => location.replace(u), url),
-    refresh: (url) => session.execute((u) => {
+    replace: (url) => shared.session.execute((u) => location.replace(u), url),
+    refresh: (url) => shared.session.execute((u) => {
       const meta = Object.assign(document.createElement('meta'), { httpEquiv: 'refresh', content: `0;url=${u}` });
       document.head.append(meta);
     }, url),
@@ -135,12 +130,12 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
       assert.equal(await stillOurs(), OURS, `${way} to ${url}`);
     }
   }
-  await session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
+  await shared.session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
 });
 
 async function drop(uri) {
-  const windowId = await findWindow(display);
-  const { stdout } = await run(xdndDrop, [windowId, '550', '400', uri], { env: { ...process.env, ...display.env } });
+  const windowId = await findWindow(shared.display);
+  const { stdout } = await run(xdndDrop, [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
   await sleep(800);
   return stdout.trim();
 }
@@ -149,27 +144,27 @@ test('a file dropped on the window does not replace the document', async () => {
   const file = path.join(scratch, 'dropped.html');
   await writeFile(file, '<!doctype html><title>dropped</title><script>document.title = "replaced"</script>');
   await mark();
-  await session.execute(() => {
+  await shared.session.execute(() => {
     window.__dragged = [];
     document.addEventListener('dragenter', (e) => window.__dragged.push([...e.dataTransfer.types].join(',')));
   });
   // The engine takes the drag (status and data), and finishes the drop, yet the window stays.
   assert.equal(await drop(`file://${file}`), 'status=accept requests=1 finished=accept');
-  assert.ok((await session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
+  assert.ok((await shared.session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
   assert.equal(await stillOurs(), OURS);
 
   // Control: the same drop of an address on the private origin does navigate the window, so the
   // refusal above is the host's doing and not a drop that never arrived.
   assert.equal(await drop('vimora://app/app.html?dropped'), 'status=accept requests=1 finished=accept');
   await waitFor(async () => {
-    try { return (await session.execute(() => `${location.href} ${window.__marker}`)) === 'vimora://app/app.html?dropped undefined'; } catch { return false; }
+    try { return (await shared.session.execute(() => `${location.href} ${window.__marker}`)) === 'vimora://app/app.html?dropped undefined'; } catch { return false; }
   }, { timeout: 10000, what: 'the control drop to navigate' });
 });
 
 test('a close request posted from a document other than the application document is refused', {
   todo: 'the handler checks the main frame\'s address, not the sending frame: see tests/RELIABILITY.md',
 }, async () => {
-  const own = await startSession({ display, profile });
+  const own = await startSession({ display: shared.display, profile: shared.profile });
   try {
     const answer = await own.executeAsync(async () => {
       const frame = document.createElement('iframe');
@@ -194,7 +189,7 @@ test('script in the page cannot reach the network', {
   todo: 'only navigations are confined to the private origin; subresource loads are not: see tests/RELIABILITY.md',
 }, async (t) => {
   const remote = await startRecorder(t);
-  await session.executeAsync(async (base) => {
+  await shared.session.executeAsync(async (base) => {
     new Image().src = `${base}/image`;
     const script = Object.assign(document.createElement('script'), { src: `${base}/script` });
     document.head.append(script);
@@ -209,7 +204,7 @@ test('script in the page cannot reach the network', {
 
 // Where the page's controls are, in window coordinates: the layout of both builds is the same.
 async function controlPositions() {
-  return session.execute((pages) => {
+  return shared.session.execute((pages) => {
     const centre = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; };
     const at = {};
     for (const page of pages) {
@@ -228,24 +223,24 @@ async function controlPositions() {
 
 test('a run through all seven pages of the release build opens no network connection', async (t) => {
   const at = await controlPositions();
-  // From here on the release build has the display to itself.
-  await session.close();
-  assert.equal(await countWindows(display), 0);
+  // From here on the release build has the shared.display to itself.
+  await shared.session.close();
+  assert.equal(await countWindows(shared.display), 0);
   const log = path.join(scratch, 'strace.log');
   const traced = path.join(scratch, 'traced-host');
   await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=socket,connect,bind,sendto,sendmsg -o '${log}' '${releaseBin}'\n`);
   await chmod(traced, 0o755);
   const releaseProfile = await makeProfile();
-  const host = launchHost({ bin: traced, display, profile: releaseProfile });
+  const host = launchHost({ bin: traced, display: shared.display, profile: releaseProfile });
   t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
 
-  const windowId = await findWindow(display);
+  const windowId = await findWindow(shared.display);
   await sleep(2000);  // the document loaded and painted
-  const click = (x, y) => xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '1');
+  const click = (x, y) => xdotool(shared.display, 'mousemove', '--window', windowId, x, y, 'click', '1');
   const shots = new Set();
   const shoot = async () => {
     const file = path.join(scratch, 'shot.png');
-    await run('import', ['-window', windowId, file], { env: { ...process.env, ...display.env } });
+    await run('import', ['-window', windowId, file], { env: { ...process.env, ...shared.display.env } });
     shots.add(createHash('sha256').update(await readFile(file)).digest('hex'));
   };
   for (const page of PAGES) {
@@ -253,25 +248,25 @@ test('a run through all seven pages of the release build opens no network connec
     await sleep(400);
     if (page === 'sos') {
       await click(...at.contact);
-      await xdotool(display, 'type', '--delay', '20', '13800138000');
+      await xdotool(shared.display, 'type', '--delay', '20', '13800138000');
       await click(...at.saveContact);
-      await xdotool(display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
+      await xdotool(shared.display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
       await sleep(3300);
-      await xdotool(display, 'mouseup', '1');
+      await xdotool(shared.display, 'mouseup', '1');
     }
     if (page === 'quiz') for (let q = 0; q < 8; q += 1) { await click(...at.firstOption); await sleep(150); }
     if (page === 'knowledge') { await click(...at.firstGuide); await sleep(300); await click(5, 5); }
     if (page === 'chat') {
       await click(...at.chatInput);
-      await xdotool(display, 'type', '--delay', '20', 'hello');
-      await xdotool(display, 'key', 'Return');
+      await xdotool(shared.display, 'type', '--delay', '20', 'hello');
+      await xdotool(shared.display, 'key', 'Return');
       await sleep(2200);
     }
     await shoot();
   }
   assert.equal(shots.size, PAGES.length, 'each page looked different: the clicks reached the pages');
-  await xdotool(display, 'windowfocus', '--sync', windowId);
-  await xdotool(display, 'key', 'Escape');
+  await xdotool(shared.display, 'windowfocus', '--sync', windowId);
+  await xdotool(shared.display, 'key', 'Escape');
   assert.deepEqual(await host.exited, { code: 0, signal: null });
 
   const calls = (await readFile(log, 'utf8')).split('\n').filter(Boolean);
@@ -286,18 +281,18 @@ test('a run through all seven pages of the release build opens no network connec
 test('the release build opens no developer tools, by key or by WebKit\'s inspector variables', async (t) => {
   const releaseProfile = await makeProfile();
   const host = launchHost({
-    display, profile: releaseProfile,
+    display: shared.display, profile: releaseProfile,
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
   });
   t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
-  const windowId = await findWindow(display, { pid: host.pid });
+  const windowId = await findWindow(shared.display, { pid: host.pid });
   await sleep(2000);
-  const windowsBefore = await countWindows(display);
-  await xdotool(display, 'windowfocus', '--sync', windowId);
-  for (const key of ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k']) await xdotool(display, 'key', key);
+  const windowsBefore = await countWindows(shared.display);
+  await xdotool(shared.display, 'windowfocus', '--sync', windowId);
+  for (const key of ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k']) await xdotool(shared.display, 'key', key);
   await sleep(1500);
-  assert.equal(await countWindows(display), windowsBefore, 'no inspector window');
-  const { width, height } = await windowGeometry(display, windowId);
+  assert.equal(await countWindows(shared.display), windowsBefore, 'no inspector window');
+  const { width, height } = await windowGeometry(shared.display, windowId);
   assert.deepEqual({ width, height }, { width: 1100, height: 720 });
   for (const port of [47123, 47124]) {
     await assert.rejects(fetch(`http://127.0.0.1:${port}/`, { signal: AbortSignal.timeout(2000) }), undefined,

@@ -2,62 +2,50 @@
 // picture of each page from the X server into test-output/screenshots/ (the README shows copies
 // made by scripts/update-screenshots.sh). The dashboard comes late, so that its trace has filled in
 // and its risk line shows the assessment taken on the way.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeProfile, startDisplay } from './lib/harness.mjs';
+import { sharedSession } from './lib/harness.mjs';
 import { openApp, savePicture } from './support/app.mjs';
 
 const SLEEP_REPLY = '成年人建议每天睡7-9小时。改善睡眠技巧：① 固定作息时间 ② 睡前1小时远离屏幕 ③ 卧室保持凉爽黑暗 ④ 避免咖啡因下午后摄入 ⑤ 适度日间运动。长期失眠应就医排查。';
 const HEART_REPLY = '正常成人静息心率范围为60-100次/分钟。运动员可能低至40-50次/分钟。如果持续心动过速(>100)或心动过缓(<60且伴头晕)，建议就医。你的当前心率在正常范围内。';
 
 describe('a tour of the seven pages', () => {
-  let display;
-  let profile;
-  let app;
-  before(async () => {
-    display = await startDisplay({ width: 1600, height: 1000 });
-    profile = await makeProfile();
-    app = await openApp({ display, profile });
-  });
-  after(async () => {
-    await app?.close();
-    await profile?.remove();
-    await display?.stop();
-  });
+  const shared = sharedSession({ display: { width: 1600, height: 1000 }, open: openApp });
 
   test('SOS: the countdown runs while the button is held, and letting go early raises nothing', async () => {
-    await app.click('.nav-item[data-page=sos]');
-    await app.press('#sosBtn');
+    await shared.session.click('.nav-item[data-page=sos]');
+    await shared.session.press('#sosBtn');
     // The button's state: its classes, whether the label and the count are laid out, the timer, the toast.
-    const button = () => app.execute(() => {
+    const button = () => shared.session.execute(() => {
       const shown = (id) => getComputedStyle(document.getElementById(id)).display !== 'none';
       return [document.getElementById('sosBtn').className, shown('sosLabel'), shown('sosCount'), sosTimer !== null,
         shown('toast')];
     });
     assert.deepEqual(await button(), ['sos-btn counting', false, true, true, false]);
-    await savePicture(app, '2-sos');
+    await savePicture(shared.session, '2-sos');
     // The count goes on from 3 while the button is held; letting go before the end stops it.
-    await app.until(() => document.getElementById('sosCount').textContent !== '3', [], { what: 'the next count' });
-    await app.release();
+    await shared.session.until(() => document.getElementById('sosCount').textContent !== '3', [], { what: 'the next count' });
+    await shared.session.release();
     assert.deepEqual(await button(), ['sos-btn', true, false, false, false]);
   });
 
   test('reminders: a real click switches a reminder on, and it stays on after leaving the page', async () => {
-    await app.click('.nav-item[data-page=reminders]');
-    await app.click('.reminder-item:nth-child(5) .toggle');
-    await app.click('.nav-item[data-page=dashboard]');
-    await app.click('.nav-item[data-page=reminders]');
-    const switches = await app.execute(() =>
+    await shared.session.click('.nav-item[data-page=reminders]');
+    await shared.session.click('.reminder-item:nth-child(5) .toggle');
+    await shared.session.click('.nav-item[data-page=dashboard]');
+    await shared.session.click('.nav-item[data-page=reminders]');
+    const switches = await shared.session.execute(() =>
       [...document.querySelectorAll('#reminderList .toggle')].map((s) => s.classList.contains('on')));
     assert.deepEqual(switches, [true, true, true, true, true]);
-    await savePicture(app, '3-reminders');
+    await savePicture(shared.session, '3-reminders');
   });
 
   test('risk assessment: eight real answers give the high level and a bar of 75 %', async () => {
-    await app.click('.nav-item[data-page=quiz]');
+    await shared.session.click('.nav-item[data-page=quiz]');
     // Scores 2 + 3 + 3 + 2 + 1 + 3 + 2 + 2 = 18.
-    for (const option of [2, 1, 3, 2, 1, 2, 2, 2]) await app.click(`#quizOpts .quiz-opt:nth-child(${option + 1})`);
-    const result = await app.execute(() => {
+    for (const option of [2, 1, 3, 2, 1, 2, 2, 2]) await shared.session.click(`#quizOpts .quiz-opt:nth-child(${option + 1})`);
+    const result = await shared.session.execute(() => {
       const box = document.getElementById('quizResult');
       const meter = box.querySelector('.risk-meter').getBoundingClientRect();
       const bar = box.querySelector('.risk-bar').getBoundingClientRect();
@@ -76,34 +64,34 @@ describe('a tour of the seven pages', () => {
       barColour: 'rgb(239, 68, 68)',
       retry: 'block',
     });
-    await savePicture(app, '4-quiz');
+    await savePicture(shared.session, '4-quiz');
   });
 
   test('first aid: a card opens its guide, a click inside keeps it, a click on the backdrop closes it', async () => {
-    await app.click('.nav-item[data-page=knowledge]');
-    await app.click('#kbGrid .kb-card:nth-child(1)');
-    await app.click('#kbDetailInner h2');
-    assert.deepEqual(await app.execute(() => [
+    await shared.session.click('.nav-item[data-page=knowledge]');
+    await shared.session.click('#kbGrid .kb-card:nth-child(1)');
+    await shared.session.click('#kbDetailInner h2');
+    assert.deepEqual(await shared.session.execute(() => [
       getComputedStyle(document.getElementById('kbDetail')).display,
       document.querySelector('#kbDetailInner h2').textContent,
       document.querySelectorAll('#kbDetailInner .kb-step').length,
     ]), ['flex', '❤️ 心肺复苏 CPR', 6]);
-    await savePicture(app, '5-knowledge');
+    await savePicture(shared.session, '5-knowledge');
 
-    const panel = await app.execute(() => document.getElementById('kbDetailInner').getBoundingClientRect().toJSON());
-    await app.clickAt(panel.left / 2, panel.top + 100);
-    assert.equal(await app.execute(() => getComputedStyle(document.getElementById('kbDetail')).display), 'none');
+    const panel = await shared.session.execute(() => document.getElementById('kbDetailInner').getBoundingClientRect().toJSON());
+    await shared.session.clickAt(panel.left / 2, panel.top + 100);
+    assert.equal(await shared.session.execute(() => getComputedStyle(document.getElementById('kbDetail')).display), 'none');
   });
 
   test('advisor chat: two quick messages by Enter and by the button, each answered in its own bubble', async () => {
-    await app.click('.nav-item[data-page=chat]');
-    await app.type('#chatInput', '  最近总是失眠怎么办 ');
-    await app.pressKey(app.KEYS.Enter);
-    await app.type('#chatInput', '<b>心</b>慌 & 胸闷');
-    await app.click('.chat-input-row button');
-    await app.until(() => document.querySelectorAll('#chatMsgs .typing').length === 0, [],
+    await shared.session.click('.nav-item[data-page=chat]');
+    await shared.session.type('#chatInput', '  最近总是失眠怎么办 ');
+    await shared.session.pressKey(shared.session.KEYS.Enter);
+    await shared.session.type('#chatInput', '<b>心</b>慌 & 胸闷');
+    await shared.session.click('.chat-input-row button');
+    await shared.session.until(() => document.querySelectorAll('#chatMsgs .typing').length === 0, [],
       { timeout: 5000, what: 'both replies' });
-    const bubbles = await app.execute(() => [...document.querySelectorAll('#chatMsgs .chat-msg')]
+    const bubbles = await shared.session.execute(() => [...document.querySelectorAll('#chatMsgs .chat-msg')]
       .map((b) => [b.className, b.textContent, b.children.length]));
     assert.deepEqual(bubbles.slice(1), [
       ['chat-msg user', '最近总是失眠怎么办', 0],
@@ -111,24 +99,24 @@ describe('a tour of the seven pages', () => {
       ['chat-msg user', '<b>心</b>慌 & 胸闷', 0],
       ['chat-msg ai', HEART_REPLY, 0],
     ]);
-    await savePicture(app, '6-chat');
+    await savePicture(shared.session, '6-chat');
   });
 
   test('dashboard: the trace and the risk line of the assessment just taken', async () => {
-    await app.click('.nav-item[data-page=dashboard]');
+    await shared.session.click('.nav-item[data-page=dashboard]');
     // The trace is drawn again at the next vital-sign tick once the dashboard is shown.
-    const from = await app.execute(() => hrIdx);
-    await app.until((n) => hrIdx > n, [from], { what: 'a vital-sign tick' });
-    assert.equal(await app.text('#riskSummary'), '高风险 · 上次评估得分 18/24');
-    await savePicture(app, '1-dashboard');
+    const from = await shared.session.execute(() => hrIdx);
+    await shared.session.until((n) => hrIdx > n, [from], { what: 'a vital-sign tick' });
+    assert.equal(await shared.session.text('#riskSummary'), '高风险 · 上次评估得分 18/24');
+    await savePicture(shared.session, '1-dashboard');
   });
   test('daily schedule: the saved form is summarised under it', async () => {
-    await app.click('.nav-item[data-page=schedule]');
-    await app.type('#schWorkStart', '08:30');
-    await app.type('#schWorkEnd', '17:30');
-    await app.select('#schMode', 'weekend');
-    await app.click('#page-schedule .btn-save');
-    const summary = await app.execute(() => {
+    await shared.session.click('.nav-item[data-page=schedule]');
+    await shared.session.type('#schWorkStart', '08:30');
+    await shared.session.type('#schWorkEnd', '17:30');
+    await shared.session.select('#schMode', 'weekend');
+    await shared.session.click('#page-schedule .btn-save');
+    const summary = await shared.session.execute(() => {
       const card = document.getElementById('scheduleStatus');
       return [card.querySelector('.card-header').textContent,
         ...[...card.querySelectorAll('div[style*="grid"] > div')].map((c) => c.textContent),
@@ -136,7 +124,7 @@ describe('a tour of the seven pages', () => {
     });
     assert.deepEqual(summary, ['📋 当前作息状态', '🌅 上班: 08:30', '🌆 下班: 17:30', '😴 入睡: 23:00',
       '⏰ 起床: 07:00', '📊 当前模式: 周末模式', '作息已保存']);
-    await savePicture(app, '7-schedule');
+    await savePicture(shared.session, '7-schedule');
   });
 
 });

@@ -52,9 +52,19 @@
 //     session.exited                             resolves to {code} when the host exits
 //       (read through exit-recorder.sh); with killGroupOnExit the host's whole process group
 //       (driver, helpers) is killed the moment it exits.
+//     session.exitAfter(action)                  runs an action that ends the host (a key, a
+//       script) and resolves to the exit status, even when the window vanished before the
+//       driver could answer the action.
+//     session.closeFromPage()                    exitAfter a close asked through the page bridge.
 //     session.close()                            ends the session and everything it started.
 //     session.restart()                          close(), then a new Session on the same
 //       display and profile.
+//
+//   sharedSession({display: {width, height}, open, ...options})
+//                                     → { display, profile, session }, filled in by a `before`
+//                                     hook of the calling file and ended by its `after` hook: one
+//                                     session for all the file's tests. open defaults to
+//                                     startSession; a test may replace `session` (a restart).
 //
 // Typical use:
 //   const display = await startDisplay();  after(() => display.stop());
@@ -66,6 +76,7 @@ import { spawn, execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile, mkdir, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
+import { before, after } from 'node:test';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -385,4 +396,19 @@ export async function startSession({ display, profile, bin = automationBin, env 
     },
   };
   return session;
+}
+
+export function sharedSession({ display: displayOptions, open = startSession, ...options } = {}) {
+  const shared = {};
+  before(async () => {
+    shared.display = await startDisplay(displayOptions);
+    shared.profile = await makeProfile();
+    shared.session = await open({ display: shared.display, profile: shared.profile, ...options });
+  });
+  after(async () => {
+    await shared.session?.close();
+    await shared.profile?.remove();
+    await shared.display?.stop();
+  });
+  return shared;
 }
