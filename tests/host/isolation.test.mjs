@@ -185,11 +185,11 @@ test('a close request posted from a document other than the application document
   }
 });
 
-test('script in the page cannot reach the network', {
-  todo: 'only navigations are confined to the private origin; subresource loads are not: see tests/RELIABILITY.md',
-}, async (t) => {
+// Script that somehow ran in the page (the page never parses stored or typed text as markup) still
+// reaches nothing outside the private origin, while the page's own origin stays reachable.
+test('script in the page cannot reach the network', async (t) => {
   const remote = await startRecorder(t);
-  await shared.session.executeAsync(async (base) => {
+  const own = await shared.session.executeAsync(async (base) => {
     new Image().src = `${base}/image`;
     const script = Object.assign(document.createElement('script'), { src: `${base}/script` });
     document.head.append(script);
@@ -198,8 +198,11 @@ test('script in the page cannot reach the network', {
     try { new WebSocket(`${base.replace('http', 'ws')}/socket`); } catch { /* refused outright */ }
     await new Promise((resolve) => setTimeout(resolve, 1500));
     script.remove();
+    const response = await fetch('/index.html');
+    return `${response.status} ${(await response.text()).length}`;
   }, remote.base);
   assert.deepEqual(remote.hits, []);
+  assert.equal(own, `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length}`);
 });
 
 // Where the page's controls are, in window coordinates: the layout of both builds is the same.

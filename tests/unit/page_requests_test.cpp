@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
+#include <string>
 
 namespace vimora {
 namespace {
@@ -22,6 +24,15 @@ TEST_P(PrivateOrigin, OnlyTheExactSchemeAndHost) {
     EXPECT_EQ(is_private_origin_url(GetParam().url), GetParam().private_origin) << GetParam().url;
 }
 
+// The engine's load rules must draw the same line as the navigation check.
+TEST_P(PrivateOrigin, LoadRulePatternsAgreeWithTheCheck) {
+    const std::string url = GetParam().url;
+    bool matched = false;
+    for (const std::string& pattern : private_origin_url_patterns())
+        matched = matched || std::regex_search(url, std::regex{pattern});
+    EXPECT_EQ(matched, GetParam().private_origin) << url;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Urls, PrivateOrigin,
     testing::Values(OriginCase{"vimora://app/app.html", true}, OriginCase{"vimora://app/", true},
@@ -29,9 +40,18 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"vimora://app#x", true}, OriginCase{"vimora://app.evil/app.html", false},
                     OriginCase{"vimora://app@evil/", false}, OriginCase{"vimora://app:8080/", false},
                     OriginCase{"vimora://application/", false}, OriginCase{"vimora://other/app.html", false},
-                    OriginCase{"VIMORA://app/", false}, OriginCase{"file:///vimora://app/", false},
+                    OriginCase{"VIMORA://app/", false}, OriginCase{"vimora://APP/", false}, OriginCase{"file:///vimora://app/", false},
                     OriginCase{"https://app/", false}, OriginCase{"about:blank", false},
                     OriginCase{"", false}));
+
+TEST(PrivateOriginLoadRules, BlockEverythingThenLetThePrivateOriginThrough) {
+    EXPECT_EQ(private_origin_only_load_rules(),
+              R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
+              R"({"trigger":{"url-filter":"^vimora://app[/?#]","url-filter-is-case-sensitive":true},)"
+              R"("action":{"type":"ignore-previous-rules"}},)"
+              R"({"trigger":{"url-filter":"^vimora://app$","url-filter-is-case-sensitive":true},)"
+              R"("action":{"type":"ignore-previous-rules"}}])");
+}
 
 struct RequestCase {
     const char* label;

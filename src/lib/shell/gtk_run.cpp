@@ -1,7 +1,9 @@
 // shell::run on GTK 3 and WebKitGTK: one GtkApplication, one window, and an orderly way out.
 #include "shell.hpp"
 
+#include "../private_origin.hpp"
 #include "gtk_handles.hpp"
+#include "gtk_load_rules.hpp"
 #include "gtk_page_bridge.hpp"
 #include "gtk_web_engine.hpp"
 #include "gtk_window.hpp"
@@ -129,6 +131,9 @@ void GtkShell::open_main_window() {
     gtk::allow_automation(engine_.context.get(), current_view_);
 #endif
     content_ = gtk::create_page_bridge(context_.config.origin.root, sink_);
+    // Navigations are held to the private origin by the view's policy; the rules hold every other
+    // load to it as well (images, scripts, fetches, beacons, sockets).
+    gtk::add_load_rules(content_.get(), private_origin_only_load_rules(), engine_.rule_store_dir.get());
     WebKitWebView* view = gtk::create_web_view(engine_.context.get(), content_.get(), automation_build);
     main_ = std::make_unique<gtk::MainWindow>(app_.get(), context_.config.window, context_.window_icon, view);
     webkit_web_view_load_uri(view, std::string{context_.config.origin.root}.c_str());

@@ -54,6 +54,7 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);
+    engine.rule_store_dir.reset(g_build_filename(cache_dir.get(), "content-rules", nullptr));
     return engine;
 }
 

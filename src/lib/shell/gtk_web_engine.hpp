@@ -11,6 +11,7 @@ namespace vimora::shell::gtk {
 struct WebEngine {
     Object<WebKitWebsiteDataManager> data_manager;
     Object<WebKitWebContext> context;
+    String rule_store_dir;  // compiled content rule lists, beside the engine's cache
 };
 
 // A persistent profile under the user's data folder (cache under the cache folder), both named
