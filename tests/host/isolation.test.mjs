@@ -161,25 +161,28 @@ test('a file dropped on the window does not replace the document', async () => {
   }, { timeout: 10000, what: 'the control drop to navigate' });
 });
 
-test('a close request posted from a document other than the application document is refused', {
-  todo: 'the handler checks the main frame\'s address, not the sending frame: see tests/RELIABILITY.md',
-}, async () => {
+test('a close request sent from a document other than the application document cannot reach the host', async () => {
   const own = await startSession({ display: shared.display, profile: shared.profile });
   try {
-    const answer = await own.executeAsync(async () => {
+    const seen = await own.executeAsync(async () => {
       const frame = document.createElement('iframe');
       document.body.append(frame);
       await new Promise((resolve) => setTimeout(resolve, 300));
-      try {
-        await frame.contentWindow.webkit.messageHandlers.vimora.postMessage('close');
-        return 'accepted';
-      } catch (e) {
-        return `refused: ${e.message}`;
-      }
-    }).catch((e) => `window gone: ${e.message}`);
+      const child = frame.contentWindow;
+      // The bridge's own carrier, used on the frame's document instead of the application's.
+      child.document.dispatchEvent(new child.CustomEvent('vimora-host-request', {
+        detail: JSON.stringify({ id: 1, body: 'close' }),
+      }));
+      return {
+        frameHandler: typeof child.webkit?.messageHandlers?.vimora,
+        pageHandler: typeof window.webkit?.messageHandlers?.vimora,
+      };
+    }).catch((e) => ({ gone: e.message }));
     const ended = await Promise.race([own.exited.then(() => true), sleep(1000).then(() => false)]);
-    assert.equal(ended, false, `the window closed (${answer})`);
-    assert.match(answer, /^refused/);
+    assert.equal(ended, false, `the window closed (${JSON.stringify(seen)})`);
+    assert.deepEqual(seen, { frameHandler: 'undefined', pageHandler: 'undefined' }, 'no world of the page sees the handler');
+    // Control: the application document's own bridge still reaches the host.
+    assert.deepEqual(await own.closeFromPage(), { code: 0 });
   } finally {
     await own.close();
   }
