@@ -1,6 +1,7 @@
 #include "gtk_page_bridge.hpp"
 
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace vimora::shell::gtk {
@@ -59,15 +60,16 @@ constexpr const char* bridge_side_script = R"js((() => {
   });
 })();)js";
 
+using UserScript = std::unique_ptr<WebKitUserScript, ReleaseWith<&webkit_user_script_unref>>;
+
 void add_top_document_script(WebKitUserContentManager* content, const char* source, const char* world,
                              const char* const* allow_list) {
     constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
     constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-    WebKitUserScript* script =
-        world == nullptr ? webkit_user_script_new(source, frames, time, allow_list, nullptr)
-                         : webkit_user_script_new_for_world(source, frames, time, world, allow_list, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    const UserScript script{world == nullptr
+                                ? webkit_user_script_new(source, frames, time, allow_list, nullptr)
+                                : webkit_user_script_new_for_world(source, frames, time, world, allow_list, nullptr)};
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
