@@ -40,9 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"vimora://app#x", true}, OriginCase{"vimora://app.evil/app.html", false},
                     OriginCase{"vimora://app@evil/", false}, OriginCase{"vimora://app:8080/", false},
                     OriginCase{"vimora://application/", false}, OriginCase{"vimora://other/app.html", false},
-                    OriginCase{"VIMORA://app/", false}, OriginCase{"vimora://APP/", false}, OriginCase{"file:///vimora://app/", false},
-                    OriginCase{"https://app/", false}, OriginCase{"about:blank", false},
-                    OriginCase{"", false}));
+                    OriginCase{"VIMORA://app/", false}, OriginCase{"vimora://APP/", false},
+                    OriginCase{"file:///vimora://app/", false}, OriginCase{"https://app/", false},
+                    OriginCase{"about:blank", false}, OriginCase{"", false}));
 
 TEST(PrivateOriginLoadRules, BlockEverythingThenLetThePrivateOriginThrough) {
     EXPECT_EQ(private_origin_only_load_rules(),
