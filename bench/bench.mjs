@@ -64,7 +64,7 @@ async function startXvfb() {
   for (let n = 250; n < 300; n++) {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
     const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-br',
-      '-nolisten', 'tcp'], { stdio: 'ignore' });
+      '-nolisten', 'tcp', '-noreset'], { stdio: 'ignore' });
     let exited = false;
     proc.on('exit', () => { exited = true; });
     for (let i = 0; i < 100 && !exited; i++) {

@@ -240,7 +240,7 @@ test('a run through all seven pages of the release build opens no network connec
   const host = launchHost({ bin: traced, display: shared.display, profile: releaseProfile });
   t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
 
-  const windowId = await findWindow(shared.display);
+  const windowId = await findWindow(shared.display, { host });
   await sleep(2000);  // the document loaded and painted
   const click = (x, y) => xdotool(shared.display, 'mousemove', '--window', windowId, x, y, 'click', '1');
   const shots = new Set();
@@ -291,7 +291,7 @@ test('the release build opens no developer tools, by key or by WebKit\'s inspect
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
   });
   t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
-  const windowId = await findWindow(shared.display, { pid: host.pid });
+  const windowId = await findWindow(shared.display, { pid: host.pid, host });
   await sleep(2000);
   const windowsBefore = await countWindows(shared.display);
   await xdotool(shared.display, 'windowfocus', '--sync', windowId);

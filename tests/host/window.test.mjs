@@ -22,7 +22,7 @@ async function withHost(t, options = {}) {
   const profile = await makeProfile();
   const host = launchHost({ display, profile, ...options });
   t.after(async () => { host.killGroup(); await host.exited; await profile.remove(); });
-  const windowId = await findWindow(display, { pid: host.pid });
+  const windowId = await findWindow(display, { pid: host.pid, host });
   return { host, profile, windowId };
 }
 
@@ -94,9 +94,7 @@ test('a second launch presents the running window and ends', async (t) => {
     await bus.stop();
     await profile.remove();
   });
-  const windowId = await findWindow(display, { pid: first.pid }).catch((e) => {
-    throw new Error(`${e.message}; host stderr: ${first.stderr()}`);
-  });
+  const windowId = await findWindow(display, { pid: first.pid, host: first });
   const focused = () => xdotool(display, 'getwindowfocus').then((out) => out.trim(), () => 'none');
   assert.notEqual(await focused(), String(windowId), 'nothing has focused the window yet');
 

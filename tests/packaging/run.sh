@@ -71,7 +71,7 @@ desktop_entry_fields() {
 window_class() {
   local display=150 xvfb app wid wm_class status=0
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   XDG_DATA_HOME=$work/data DISPLAY=:$display "$build/aroven-vimora" >"$work/app.log" 2>&1 &

@@ -58,7 +58,7 @@ const profile = await makeProfile();
 const host = launchHost({ display, profile });
 let status = 1;
 try {
-  await findWindow(display, { pid: host.pid });
+  await findWindow(display, { pid: host.pid, host });
   console.log(`rss-soak: ${SECONDS} s on the dashboard, ${os.cpus().length} cores, ${new Date().toISOString()}`);
   const samples = [];
   const start = Date.now();

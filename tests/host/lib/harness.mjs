@@ -20,13 +20,14 @@
 //                                     pass bus.env to launchHost.
 //
 //   launchHost({bin, display, profile, env})
-//                                     → Host { pid, exited, stdout, stderr, kill(signal),
-//                                     killGroup(signal) }: the binary started directly, in a
+//                                     → Host { pid, exited, hasExited(), stdout, stderr,
+//                                     kill(signal), killGroup(signal) }: the binary started directly, in a
 //                                     process group of its own. `exited` resolves to
 //                                     {code, signal}; stdout/stderr return the output so far.
 //
-//   findWindow(display, {pid, timeout})   → id of the visible window of class APP_CLASS
-//                                     (of that process, when pid is given), waiting for it.
+//   findWindow(display, {pid, host, timeout})   → id of the visible window of class APP_CLASS
+//                                     (of that process, when pid is given), waiting for it;
+//                                     fails at once when the given Host has ended.
 //   countWindows(display)             → how many visible windows of class APP_CLASS exist.
 //   xprop(display, windowId, ...names)   → xprop's text for those properties.
 //   windowGeometry(display, windowId) → {x, y, width, height} of the window on the screen.
@@ -115,7 +116,10 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
   const [first, last] = displayRange();
   for (let n = first; n <= last; n++) {
     if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'],
+    // -noreset: by default Xvfb resets when its last client leaves and drops every client that
+    // connects during the reset, so a host starting while xdotool polls for its window could
+    // find "no display".
+    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'],
       { stdio: 'ignore' });
     let ended = false;
     xvfb.on('exit', () => { ended = true; });
@@ -201,8 +205,11 @@ export function launchHost({ bin = releaseBin, display, profile, env = {} }) {
   child.stderr.on('data', (d) => { err += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const closed = new Promise((resolve) => child.on('close', resolve));
+  let ended = false;
+  child.on('exit', () => { ended = true; });
   return {
     pid: child.pid,
+    hasExited: () => ended,
     exited: exited.then(async (status) => { await closed; return status; }),
     stdout: () => out,
     stderr: () => err,
@@ -224,8 +231,18 @@ async function searchWindows(display, pid) {
   } catch { return []; }  // xdotool exits 1 when nothing matches
 }
 
-export async function findWindow(display, { pid, timeout = 30000 } = {}) {
-  return waitFor(async () => (await searchWindows(display, pid))[0], { timeout, what: 'the host window' });
+// With `host` (from launchHost), a host that ends before showing its window fails the wait at
+// once, and a failure tells what the host wrote on standard error.
+export async function findWindow(display, { pid, host, timeout = 30000 } = {}) {
+  try {
+    return await waitFor(async () => {
+      if (host?.hasExited()) throw new Error('the host ended before its window appeared');
+      return (await searchWindows(display, pid))[0];
+    }, { timeout, what: 'the host window' });
+  } catch (e) {
+    if (host) e.message += `; host stderr: ${host.stderr().trim()}`;
+    throw e;
+  }
 }
 
 export async function countWindows(display) {
