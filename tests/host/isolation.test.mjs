@@ -228,6 +228,9 @@ async function controlPositions() {
 }
 
 test('a run through all seven pages of the release build opens no network connection', async (t) => {
+  // Tracing needs ptrace, which some sandboxes withhold; say so rather than fail on the sandbox.
+  const tracing = await run('strace', ['-f', '-qq', '-o', '/dev/null', 'true']).then(() => null, (e) => e.stderr || e.message);
+  if (tracing) { t.skip(`strace cannot trace here: ${tracing.trim()}`); return; }
   const at = await controlPositions();
   // From here on the release build has the shared.display to itself.
   await shared.session.close();
