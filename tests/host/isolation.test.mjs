@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import http from 'node:http';
 import { createHash } from 'node:crypto';
-import { mkdtemp, readFile, rm, writeFile, chmod } from 'node:fs/promises';
+import { chmod, mkdtemp, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -190,9 +190,9 @@ test('a close request sent from a document other than the application document c
 
 // Script that somehow ran in the page (the page never parses stored or typed text as markup) still
 // reaches nothing outside the private origin, while the page's own origin stays reachable.
-test('script in the page cannot reach the network', async (t) => {
-  const remote = await startRecorder(t);
-  const own = await shared.session.executeAsync(async (base) => {
+// Every load the page starts itself, towards the recorder; answers what the page's own fetch got.
+function tryTheNetwork(base) {
+  return shared.session.executeAsync(async (base) => {
     new Image().src = `${base}/image`;
     const script = Object.assign(document.createElement('script'), { src: `${base}/script` });
     document.head.append(script);
@@ -203,9 +203,40 @@ test('script in the page cannot reach the network', async (t) => {
     script.remove();
     const response = await fetch('/index.html');
     return `${response.status} ${(await response.text()).length}`;
-  }, remote.base);
-  assert.deepEqual(remote.hits, []);
-  assert.equal(own, `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length}`);
+  }, base);
+}
+
+// The compiled rule lists in the profile's cache, by file name, with their modification times.
+async function storedRuleLists() {
+  const dir = path.join(shared.profile.cacheHome, 'com.corvane.vimora', 'content-rules');
+  const names = await readdir(dir);
+  return Object.fromEntries(await Promise.all(names.map(async (name) => [name, (await stat(path.join(dir, name))).mtimeMs])));
+}
+
+test('script in the page cannot reach the network, with the rules compiled, reused or compiled anew', async (t) => {
+  const remote = await startRecorder(t);
+  const ownIndex = `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length}`;
+  const blocked = async (start) => {
+    assert.equal(await tryTheNetwork(remote.base), ownIndex, start);
+    assert.deepEqual(remote.hits, [], start);
+  };
+
+  await blocked('first start');
+  const compiled = await storedRuleLists();
+  const names = Object.keys(compiled);
+  assert.equal(names.length, 1);
+  assert.match(names[0], /^ContentRuleList-load-rules-[0-9a-f]{16}$/);
+
+  shared.session = await shared.session.restart();
+  await blocked('second start');
+  assert.deepEqual(await storedRuleLists(), compiled, 'the stored list is loaded, not written again');
+
+  // A list that an earlier build stored under another name is replaced by a fresh compile.
+  const dir = path.join(shared.profile.cacheHome, 'com.corvane.vimora', 'content-rules');
+  await rename(path.join(dir, names[0]), path.join(dir, 'ContentRuleList-load-rules'));
+  shared.session = await shared.session.restart();
+  await blocked('start after an earlier build');
+  await waitFor(async () => String(Object.keys(await storedRuleLists())) === names[0], { what: 'only the current list to remain' });
 });
 
 // Where the page's controls are, in window coordinates: the layout of both builds is the same.

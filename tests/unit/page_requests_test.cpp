@@ -1,5 +1,6 @@
 #include "page_requests.hpp"
 #include "private_origin.hpp"
+#include "stored_rules_name.hpp"
 
 #include "fake_shell.hpp"
 
@@ -51,6 +52,19 @@ TEST(PrivateOriginLoadRules, BlockEverythingThenLetThePrivateOriginThrough) {
               R"("action":{"type":"ignore-previous-rules"}},)"
               R"({"trigger":{"url-filter":"^vimora://app$","url-filter-is-case-sensitive":true},)"
               R"("action":{"type":"ignore-previous-rules"}}])");
+}
+
+// A build reuses a compiled list only when its rules are the very same text.
+TEST(StoredRulesName, FollowsTheRulesText) {
+    const std::string rules = private_origin_only_load_rules();
+    EXPECT_EQ(stored_rules_name(rules), stored_rules_name(std::string{rules}));
+    std::string changed = rules;
+    changed.back() = ' ';
+    EXPECT_NE(stored_rules_name(changed), stored_rules_name(rules));
+    EXPECT_NE(stored_rules_name(rules + " "), stored_rules_name(rules));
+    // The first 64 bits of the SHA-256 digest, in a name fit for a file.
+    EXPECT_EQ(stored_rules_name(""), "load-rules-e3b0c44298fc1c14");
+    EXPECT_TRUE(std::regex_match(stored_rules_name(rules), std::regex{"load-rules-[0-9a-f]{16}"}));
 }
 
 struct RequestCase {

@@ -1,37 +1,92 @@
 #include "gtk_load_rules.hpp"
 
 #include "gtk_handles.hpp"
+#include "stored_rules_name.hpp"
 
 #include <memory>
+#include <string>
 
 namespace vimora::shell::gtk {
 
 namespace {
 
 using Filter = std::unique_ptr<WebKitUserContentFilter, ReleaseWith<&webkit_user_content_filter_unref>>;
+using Strings = std::unique_ptr<gchar*, ReleaseWith<&g_strfreev>>;
 
-void add_when_compiled(GObject* store, GAsyncResult* result, gpointer content_reference) {
-    const auto content = adopt(static_cast<WebKitUserContentManager*>(content_reference));
+// What the asynchronous steps carry from one to the next. The content manager is held by its own
+// reference: a step may end after the window has gone.
+struct Pending {
+    Object<WebKitUserContentManager> content;
+    std::string rules;
+    std::string name;
+};
+
+// Each step takes the Pending back from the engine and hands it on to the next, or frees it.
+std::unique_ptr<Pending> take(gpointer pending) { return std::unique_ptr<Pending>{static_cast<Pending*>(pending)}; }
+
+WebKitUserContentFilterStore* as_store(GObject* store) { return WEBKIT_USER_CONTENT_FILTER_STORE(store); }
+
+void forgotten(GObject* store, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
-    const Filter filter{
-        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error)};
+    webkit_user_content_filter_store_remove_finish(as_store(store), result, &error);
+    const OwnedError ignored{error};  // a list left behind costs a few hundred bytes, nothing more
+}
+
+// Lists compiled by earlier builds, under other names, are never read again.
+void forget_older_lists(GObject* store, GAsyncResult* result, gpointer pending_data) {
+    const auto pending = take(pending_data);
+    const Strings names{webkit_user_content_filter_store_fetch_identifiers_finish(as_store(store), result)};
+    if (!names) return;
+    for (gchar** name = names.get(); *name != nullptr; ++name) {
+        const std::string_view stored{*name};
+        if (stored.starts_with(stored_rules_prefix) && stored != pending->name)
+            webkit_user_content_filter_store_remove(as_store(store), *name, nullptr, &forgotten, nullptr);
+    }
+}
+
+void add_compiled(GObject* store, GAsyncResult* result, gpointer pending_data) {
+    auto pending = take(pending_data);
+    GError* error = nullptr;
+    const Filter filter{webkit_user_content_filter_store_save_finish(as_store(store), result, &error)};
     if (!filter) {
         // The page still works; it is only less confined than it should be.
         const OwnedError owned{error};
         g_warning("load rules not compiled: %s", owned->message);
         return;
     }
-    webkit_user_content_manager_add_filter(content.get(), filter.get());
+    webkit_user_content_manager_add_filter(pending->content.get(), filter.get());
+    webkit_user_content_filter_store_fetch_identifiers(as_store(store), nullptr, &forget_older_lists,
+                                                       pending.release());
+}
+
+void add_stored_or_compile(GObject* store, GAsyncResult* result, gpointer pending_data) {
+    auto pending = take(pending_data);
+    GError* error = nullptr;
+    const Filter filter{webkit_user_content_filter_store_load_finish(as_store(store), result, &error)};
+    if (filter) {
+        webkit_user_content_manager_add_filter(pending->content.get(), filter.get());
+        return;
+    }
+    // Not stored yet, or stored by an engine whose format differs: compile the rules again.
+    const OwnedError not_loaded{error};
+    const Bytes source{g_bytes_new(pending->rules.data(), pending->rules.size())};
+    const std::string name = pending->name;  // read before the Pending is handed on
+    webkit_user_content_filter_store_save(as_store(store), name.c_str(), source.get(), nullptr, &add_compiled,
+                                          pending.release());
 }
 
 }  // namespace
 
 void add_load_rules(WebKitUserContentManager* content, std::string_view rules, const char* store_dir) {
     const auto store = adopt(webkit_user_content_filter_store_new(store_dir));
-    const Bytes source{g_bytes_new(rules.data(), rules.size())};
-    // The callback holds its own reference: a compile may end after the window has gone.
-    webkit_user_content_filter_store_save(store.get(), "load-rules", source.get(), nullptr, &add_when_compiled,
-                                          g_object_ref(content));
+    auto pending = std::make_unique<Pending>(Pending{
+        .content = adopt(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+        .rules = std::string{rules},
+        .name = stored_rules_name(rules),
+    });
+    const std::string name = pending->name;
+    webkit_user_content_filter_store_load(store.get(), name.c_str(), nullptr, &add_stored_or_compile,
+                                          pending.release());
 }
 
 }  // namespace vimora::shell::gtk
