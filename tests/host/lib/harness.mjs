@@ -21,9 +21,9 @@
 //
 //   launchHost({bin, display, profile, env})
 //                                     → Host { pid, exited, hasExited(), stdout, stderr,
-//                                     kill(signal), killGroup(signal) }: the binary started directly, in a
-//                                     process group of its own. `exited` resolves to
-//                                     {code, signal}; stdout/stderr return the output so far.
+//                                     kill(signal), killGroup(signal) }: the binary started
+//                                     directly, in a process group of its own. `exited` resolves
+//                                     to {code, signal}; stdout/stderr return the output so far.
 //
 //   findWindow(display, {pid, host, timeout})   → id of the visible window of class APP_CLASS
 //                                     (of that process, when pid is given), waiting for it;
@@ -205,11 +205,9 @@ export function launchHost({ bin = releaseBin, display, profile, env = {} }) {
   child.stderr.on('data', (d) => { err += d; });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const closed = new Promise((resolve) => child.on('close', resolve));
-  let ended = false;
-  child.on('exit', () => { ended = true; });
   return {
     pid: child.pid,
-    hasExited: () => ended,
+    hasExited: () => child.exitCode !== null || child.signalCode !== null,
     exited: exited.then(async (status) => { await closed; return status; }),
     stdout: () => out,
     stderr: () => err,
