@@ -37,6 +37,18 @@ TEST_P(PrivateOrigin, LoadRulePatternsAgreeWithTheCheck) {
     EXPECT_EQ(matched, GetParam().private_origin) << url;
 }
 
+// std::regex above reads the patterns as ECMAScript; the engine reads them in its content-rule
+// dialect, which has no alternation, groups or counted repetition and refuses a list that uses
+// them. Literal characters (escaped where special), a bracket class, "^" and "$" mean the same in
+// both, so while the patterns keep to those, the agreement above holds in the engine too.
+TEST(PrivateOriginLoadRules, PatternsKeepToWhatBothDialectsReadAlike) {
+    const std::regex common_subset{R"(\^(\\[^a-zA-Z0-9]|[a-zA-Z0-9:/_-]|\[[^\]\\^]*\])*\$?)"};
+    for (const std::string& pattern : private_origin_url_patterns(origin))
+        EXPECT_TRUE(std::regex_match(pattern, common_subset)) << pattern;
+    EXPECT_FALSE(std::regex_match(std::string{"^vimora://(app|other)/"}, common_subset));
+    EXPECT_FALSE(std::regex_match(std::string{"^vimora://a{2}pp/"}, common_subset));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Urls, PrivateOrigin,
     testing::Values(OriginCase{"vimora://app/app.html", true}, OriginCase{"vimora://app/", true},
