@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { automationBin, findWindow, launchHost, makeProfile, pressKey, sleep, startDisplay, waitFor } from './lib/harness.mjs';
+import { automationBin, closeWithEscape, findWindow, launchHost, makeProfile, startDisplay } from './lib/harness.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -39,15 +39,7 @@ test('a start logs nothing on the way to app.html, and the redirect script runs 
 
   // Escape closes the window only once app.html has bound it, with the host's bridge present: an
   // exit with status 0 shows that the page was reached.
-  let status;
-  host.exited.then((s) => { status = s; });
-  await waitFor(async () => {
-    if (status) return true;
-    await pressKey(display, windowId, 'Escape').catch(() => {});
-    await sleep(300);
-    return status !== undefined;
-  }, { timeout: 20000, what: 'the window to close on Escape' });
-  assert.deepEqual(await host.exited, { code: 0, signal: null });
+  assert.deepEqual(await closeWithEscape(display, host, windowId), { code: 0, signal: null });
 
   const output = `${host.stdout()}${host.stderr()}`;
   const probed = output.split('\n').filter((line) => line.startsWith('vimora-probe: '));
