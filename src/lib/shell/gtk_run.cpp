@@ -43,7 +43,7 @@ public:
     GtkShell& operator=(const GtkShell&) = delete;
     ~GtkShell() override { release_engine(); }
 
-    std::optional<Error> run();
+    [[nodiscard]] std::optional<Error> run();
 
     [[nodiscard]] const ApplicationContext& context() const override { return context_; }
 

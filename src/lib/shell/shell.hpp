@@ -70,7 +70,7 @@ public:
     [[nodiscard]] RequestHandler request_handler() const { return on_request_; }
 
 private:
-    static std::optional<Error> no_setup(App&) { return std::nullopt; }
+    [[nodiscard]] static std::optional<Error> no_setup(App&) { return std::nullopt; }
     static PageAnswer refuse(App&, const PageRequest&) { return {.error = "no request handler"}; }
 
     SetupHook setup_ = &no_setup;
