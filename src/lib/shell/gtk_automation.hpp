@@ -1,14 +1,22 @@
 // WebDriver automation, built only into test builds (VIMORA_AUTOMATION).
 #pragma once
 
+#include "../config.hpp"
+
 #include <webkit2/webkit2.h>
 
 #include <functional>
 
 namespace vimora::shell::gtk {
 
-// Gives the view that `current_view` returns to automation sessions (WebKitWebDriver).
-// `current_view` must outlive `engine`.
-void allow_automation(WebKitWebContext* engine, const std::function<WebKitWebView*()>& current_view);
+// What an automation session (WebKitWebDriver) is told and given: the application's name and
+// version, and the view that `current_view` returns.
+struct AutomationTarget {
+    const Identity& identity;
+    std::function<WebKitWebView*()> current_view;
+};
+
+// `target` must outlive `engine`.
+void allow_automation(WebKitWebContext* engine, const AutomationTarget& target);
 
 }  // namespace vimora::shell::gtk

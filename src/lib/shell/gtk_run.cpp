@@ -43,7 +43,9 @@ public:
     GtkShell& operator=(const GtkShell&) = delete;
     ~GtkShell() override { release_engine(); }
 
-    std::optional<Error> run();
+    [[nodiscard]] std::optional<Error> run();
+
+    [[nodiscard]] const ApplicationContext& context() const override { return context_; }
 
     Window* get_webview_window(std::string_view label) override {
         return main_ && main_->exists() && main_->label() == label ? main_.get() : nullptr;
@@ -70,7 +72,8 @@ private:
     std::optional<Error> failure_;
     const gtk::PageMessageSink sink_ = [this](std::optional<std::string_view> body) { return receive(body); };
 #ifdef VIMORA_AUTOMATION
-    const std::function<WebKitWebView*()> current_view_ = [this] { return main_ ? main_->view() : nullptr; };
+    const gtk::AutomationTarget automation_{context_.config.identity,
+                                            [this] { return main_ ? main_->view() : nullptr; }};
 #endif
 };
 
@@ -128,13 +131,15 @@ void GtkShell::activate() {
 void GtkShell::open_main_window() {
     engine_ = gtk::create_web_engine(context_);
 #ifdef VIMORA_AUTOMATION
-    gtk::allow_automation(engine_.context.get(), current_view_);
+    gtk::allow_automation(engine_.context.get(), automation_);
 #endif
     content_ = gtk::create_page_bridge(context_.config.origin.root, sink_);
     // Navigations are held to the private origin by the view's policy; the rules hold every other
     // load to it as well (images, scripts, fetches, beacons, sockets).
-    gtk::add_load_rules(content_.get(), private_origin_only_load_rules(), engine_.rule_store_dir.get());
-    WebKitWebView* view = gtk::create_web_view(engine_.context.get(), content_.get(), automation_build);
+    gtk::add_load_rules(content_.get(), private_origin_only_load_rules(context_.config.origin.origin),
+                        engine_.rule_store_dir.get());
+    WebKitWebView* view =
+        gtk::create_web_view(engine_.context.get(), content_.get(), context_.config.origin, automation_build);
     main_ = std::make_unique<gtk::MainWindow>(app_.get(), context_.config.window, context_.window_icon, view);
     webkit_web_view_load_uri(view, std::string{context_.config.origin.root}.c_str());
     main_->show();

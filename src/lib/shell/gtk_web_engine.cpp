@@ -10,7 +10,7 @@ namespace vimora::shell::gtk {
 namespace {
 
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer) {
+                       gpointer origin) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             // Links, dropped files and scripted navigations alike: the document stays the
@@ -18,7 +18,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (uri != nullptr && is_private_origin_url(uri)) return FALSE;
+            if (uri != nullptr && is_private_origin_url(static_cast<const PrivateOrigin*>(origin)->origin, uri))
+                return FALSE;
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -59,7 +60,7 @@ WebEngine create_web_engine(const ApplicationContext& context) {
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
-                               bool controlled_by_automation) {
+                               const PrivateOrigin& origin, bool controlled_by_automation) {
     auto settings = adopt(webkit_settings_new());
     // Measured here: software rendering paints the first frame sooner and uses less memory.
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -71,7 +72,7 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine, "user-content-manager",
                                               content, "settings", settings.get(), "is-controlled-by-automation",
                                               controlled_by_automation ? TRUE : FALSE, nullptr));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy), const_cast<PrivateOrigin*>(&origin));
     g_signal_connect(view, "permission-request", G_CALLBACK(&deny_permission), nullptr);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(&report_permission_denied), nullptr);
     return view;

@@ -19,9 +19,10 @@ struct WebEngine {
 // `context.documents`, which must outlive the engine.
 WebEngine create_web_engine(const ApplicationContext& context);
 
-// A web view (floating reference) that stays on the private origin: navigations elsewhere and
-// new windows are refused, permission requests denied, developer tools off.
+// A web view (floating reference) that stays on the private origin `origin` (which must outlive
+// the view): navigations elsewhere and new windows are refused, permission requests denied,
+// developer tools off.
 WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
-                               bool controlled_by_automation);
+                               const PrivateOrigin& origin, bool controlled_by_automation);
 
 }  // namespace vimora::shell::gtk

@@ -2,6 +2,8 @@
 
 #include "gtk_handles.hpp"
 
+#include <utility>
+
 namespace vimora::shell::gtk {
 
 namespace {
@@ -36,12 +38,17 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroyed), this);
+    first_commit_handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
 }
 
 MainWindow::~MainWindow() { destroy(); }
 
 void MainWindow::on_destroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
+    // The view still exists here: the window destroys its children after this handler.
+    if (window->first_commit_handler_ != 0) g_signal_handler_disconnect(window->view_, window->first_commit_handler_);
+    window->first_commit_handler_ = 0;
+    window->scripts_for_first_document_.clear();
     window->window_ = nullptr;
     window->view_ = nullptr;
 }
@@ -52,8 +59,24 @@ std::optional<Error> MainWindow::set_title(std::string_view title) {
     return std::nullopt;
 }
 
+void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // The first document has arrived: what waited for it runs now, in the order handed over.
+    g_signal_handler_disconnect(view, window->first_commit_handler_);
+    window->first_commit_handler_ = 0;
+    for (const std::string& script : std::exchange(window->scripts_for_first_document_, {}))
+        (void)window->evaluate_script(script);
+}
+
 std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
     if (view_ == nullptr) return gone();
+    // Until the first document commits, the view holds the engine's initial about:blank, where a
+    // relative address such as the redirect's "./app.html" cannot resolve and only throws.
+    if (first_commit_handler_ != 0) {
+        scripts_for_first_document_.emplace_back(script);
+        return std::nullopt;
+    }
     // Fire and forget: whatever the script throws stays in the page.
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vimora::shell::gtk {
 
@@ -23,8 +24,8 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     [[nodiscard]] std::string_view label() const override { return label_; }
-    std::optional<Error> set_title(std::string_view title) override;
-    std::optional<Error> evaluate_script(std::string_view script) override;
+    [[nodiscard]] std::optional<Error> set_title(std::string_view title) override;
+    [[nodiscard]] std::optional<Error> evaluate_script(std::string_view script) override;
     void close() override;
 
     void show();
@@ -40,11 +41,15 @@ public:
 
 private:
     static void on_destroyed(GtkWidget* widget, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
     bool closing_ = false;
+    // Until the view's first document commits, scripts wait here for it.
+    gulong first_commit_handler_ = 0;
+    std::vector<std::string> scripts_for_first_document_;
 };
 
 }  // namespace vimora::shell::gtk
