@@ -10,10 +10,10 @@ set(_vimora_spec --test-reporter=spec --test-reporter-destination=stdout)
 set(VIMORA_AUTOMATION_BIN "${_vimora_root}/build/automation/aroven-vimora" CACHE FILEPATH
     "The automation build the host suite drives (made by the automation preset)")
 
-# The browser suites' npm packages, installed as the lock file pins them.
+# The npm packages of the browser suites and the icon checks, installed as the lock file pins them.
 add_test(NAME node-packages COMMAND npm ci --no-audit --no-fund --loglevel=error
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(node-packages PROPERTIES FIXTURES_SETUP node_packages LABELS "page;host")
+set_tests_properties(node-packages PROPERTIES FIXTURES_SETUP node_packages LABELS "page;host;packaging")
 
 add_test(NAME page COMMAND "${_vimora_node}" --test ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
@@ -33,7 +33,7 @@ add_test(NAME host
 set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED "node_packages;automation_build" TIMEOUT 1800)
 
 add_test(NAME packaging COMMAND "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
-set_tests_properties(packaging PROPERTIES LABELS packaging TIMEOUT 900)
+set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED node_packages TIMEOUT 900)
 
 add_test(NAME fuzz-replay COMMAND "${_vimora_root}/tests/fuzz/run.sh" replay)
 set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200)
