@@ -61,21 +61,14 @@ function run(cmd, args, { env = process.env, stdin = 'ignore', stderrFile } = {}
 
 // A private Xvfb for one measurement, so no window or state of an earlier one is on screen.
 async function startXvfb() {
-  for (let n = 250; n < 300; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${SCREEN.width}x${SCREEN.height}x24`, '-br',
-      '-nolisten', 'tcp', '-noreset'], { stdio: 'ignore' });
-    let exited = false;
-    proc.on('exit', () => { exited = true; });
-    for (let i = 0; i < 100 && !exited; i++) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) {
-        return { display: `:${n}`, pid: proc.pid, stop: () => stopProcess(proc) };
-      }
-      await sleep(50);
-    }
-    if (!exited) await stopProcess(proc);
-  }
-  throw new Error('no free display between :250 and :299');
+  // scripts/xvfb.sh: the server picks a free number itself and prints it once it accepts clients.
+  const proc = spawn(path.join(root, 'scripts/xvfb.sh'), [`${SCREEN.width}x${SCREEN.height}`, '-br'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  let printed = '';
+  proc.stdout.on('data', (chunk) => { printed += chunk; });
+  for (let i = 0; i < 200 && proc.exitCode === null && !printed.includes('\n'); i++) await sleep(50);
+  if (!printed.includes('\n')) { await stopProcess(proc); throw new Error('Xvfb did not start'); }
+  return { display: `:${printed.trim()}`, pid: proc.pid, stop: () => stopProcess(proc) };
 }
 
 async function stopProcess(proc) {

@@ -1,6 +1,7 @@
 # Installation and the Debian package.
 #
-#   cmake --install <build> --prefix <root>     executable, desktop entry, AppStream metainfo, icons
+#   cmake --install <build> --prefix <root>     executable, desktop entry, AppStream metainfo, icons,
+#                                               manual page, copyright and changelog
 #   cpack --config <build>/CPackConfig.cmake    aroven-vimora_<version>_<arch>.deb
 #
 # Included at the end of the root CMakeLists.txt, after the aroven-vimora target exists.
@@ -37,11 +38,28 @@ install(FILES "${_vimora_root}/icons/vimora.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
         RENAME "${VIMORA_APP_ID}.svg")
 
+# The manual page and the package's changelog, compressed as Debian's tools do (no name or time
+# stamp in the gzip header, so rebuilds are identical); the copyright file stays plain text.
+set(_vimora_docs "${CMAKE_CURRENT_BINARY_DIR}/package-docs")
+add_custom_command(
+  OUTPUT "${_vimora_docs}/aroven-vimora.1.gz" "${_vimora_docs}/changelog.gz"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${_vimora_docs}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${_vimora_root}/packaging/linux/aroven-vimora.1"
+          "${_vimora_root}/packaging/debian/changelog" "${_vimora_docs}"
+  COMMAND gzip -9nf "${_vimora_docs}/aroven-vimora.1" "${_vimora_docs}/changelog"
+  DEPENDS "${_vimora_root}/packaging/linux/aroven-vimora.1" "${_vimora_root}/packaging/debian/changelog"
+  VERBATIM)
+add_custom_target(vimora-package-docs DEPENDS "${_vimora_docs}/aroven-vimora.1.gz" "${_vimora_docs}/changelog.gz")
+add_dependencies(aroven-vimora vimora-package-docs)
+install(FILES "${_vimora_docs}/aroven-vimora.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${_vimora_root}/packaging/debian/copyright" "${_vimora_docs}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/aroven-vimora")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME aroven-vimora)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR corvane)
-set(CPACK_PACKAGE_CONTACT corvane)
+set(CPACK_PACKAGE_CONTACT "corvane <vimora@corvane.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop health companion for young adults (年轻人猝死预防助手)")
 # Package tools show the long description line by line as written, so lines stay under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION

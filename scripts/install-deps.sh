@@ -9,7 +9,7 @@ for kind in "${@:-run}"; do
   case "$kind" in
     run) ;;
     test) want+=(libgtest-dev googletest xdotool x11-utils webkit2gtk-driver dbus-daemon chromium node
-                 clang-14 libclang-rt-14-dev strace imagemagick
+                 clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14 strace imagemagick lintian
                  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file
                  librsvg2-bin icnsutils
                  at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi) ;;
@@ -22,7 +22,8 @@ done
 
 missing=()
 for p in $(printf '%s\n' "${want[@]}" | sort -u); do
-  # Node may come from another packager; what matters is that node and npm run.
+  # Node may come from another packager; what matters is that node and npm run. Where node is
+  # older than the suites need (Debian 12's is 18), scripts/node.sh brings a newer one with npm.
   if [ "$p" = node ]; then
     command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
     continue

@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr std::size_t icon_bytes = 16 * 16 * 4;
+constexpr std::size_t icon_bytes = std::size_t{16} * 16 * 4;
 
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 Bytes compress(const Bytes& input) {

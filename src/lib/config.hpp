@@ -107,6 +107,6 @@ std::span<const std::uint8_t, window_icon_bytes> window_icon();
 namespace vimora {
 
 // The application context is built on a thread of its own with this much stack.
-inline constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
+inline constexpr std::size_t context_thread_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 }  // namespace vimora

@@ -66,8 +66,9 @@ void* thread_main(void* arg) {
 }
 
 Error start_failure(std::size_t stack_bytes, int code) {
-    const auto size = stack_bytes % (1024 * 1024) == 0
-                          ? std::to_string(stack_bytes / (1024 * 1024)) + "MiB"
+    constexpr std::size_t mib = std::size_t{1024} * 1024;
+    const auto size = stack_bytes % mib == 0
+                          ? std::to_string(stack_bytes / mib) + "MiB"
                           : std::to_string(stack_bytes) + " byte";
     return Error{"unable to create thread with " + size + " stack: " + std::strerror(code)};
 }

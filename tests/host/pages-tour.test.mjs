@@ -83,23 +83,32 @@ describe('a tour of the seven pages', () => {
     assert.equal(await shared.session.execute(() => getComputedStyle(document.getElementById('kbDetail')).display), 'none');
   });
 
-  test('advisor chat: two quick messages by Enter and by the button, each answered in its own bubble', async () => {
+  test('advisor chat: two quick messages by Enter and by the button, each answered in its own bubble; typed markup stays text', async () => {
+    const bubbles = () => shared.session.execute(() => [...document.querySelectorAll('#chatMsgs .chat-msg')]
+      .map((b) => [b.className, b.textContent, b.children.length]));
+    const replies = (what) => shared.session.until(() => document.querySelectorAll('#chatMsgs .typing').length === 0, [],
+      { timeout: 5000, what });
     await shared.session.click('.nav-item[data-page=chat]');
     await shared.session.type('#chatInput', '  最近总是失眠怎么办 ');
     await shared.session.pressKey(shared.session.KEYS.Enter);
-    await shared.session.type('#chatInput', '<b>心</b>慌 & 胸闷');
+    await shared.session.type('#chatInput', '最近经常心慌，正常吗？');
     await shared.session.click('.chat-input-row button');
-    await shared.session.until(() => document.querySelectorAll('#chatMsgs .typing').length === 0, [],
-      { timeout: 5000, what: 'both replies' });
-    const bubbles = await shared.session.execute(() => [...document.querySelectorAll('#chatMsgs .chat-msg')]
-      .map((b) => [b.className, b.textContent, b.children.length]));
-    assert.deepEqual(bubbles.slice(1), [
+    await replies('both replies');
+    assert.deepEqual((await bubbles()).slice(1), [
       ['chat-msg user', '最近总是失眠怎么办', 0],
       ['chat-msg ai', SLEEP_REPLY, 0],
+      ['chat-msg user', '最近经常心慌，正常吗？', 0],
+      ['chat-msg ai', HEART_REPLY, 0],
+    ]);
+    // The README's picture shows ordinary use; the markup case comes after it.
+    await savePicture(shared.session, '6-chat');
+    await shared.session.type('#chatInput', '<b>心</b>慌 & 胸闷');
+    await shared.session.click('.chat-input-row button');
+    await replies('the third reply');
+    assert.deepEqual((await bubbles()).slice(5), [
       ['chat-msg user', '<b>心</b>慌 & 胸闷', 0],
       ['chat-msg ai', HEART_REPLY, 0],
     ]);
-    await savePicture(shared.session, '6-chat');
   });
 
   test('dashboard: the trace and the risk line of the assessment just taken', async () => {

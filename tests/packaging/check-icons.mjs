@@ -5,11 +5,11 @@
 // Usage: node check-icons.mjs <icons folder> [fresh renders folder]
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { inflateSync } from 'node:zlib';
+import pngjs from 'pngjs';
 
 const SIZES = [16, 32, 48, 64, 128, 256];
 const pngFile = (size) => (size === 256 ? '128x128@2x.png' : `${size}x${size}.png`);
-const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+const { PNG } = pngjs;
 
 const [iconsDir, freshDir] = process.argv.slice(2);
 if (!iconsDir) {
@@ -22,49 +22,12 @@ function expect(what, actual, wanted) {
   if (a !== w) failures.push(`${what}: found ${a}, expected ${w}`);
 }
 
-// Decodes an 8-bit RGBA, non-interlaced PNG into straight RGBA bytes, rows top to bottom.
+// A PNG's format as stored, and its pixels as straight RGBA bytes, rows top to bottom.
 function decodePng(file) {
-  const png = readFileSync(file);
-  if (!png.subarray(0, 8).equals(PNG_SIGNATURE)) throw new Error(`${file}: not a PNG file`);
-  let at = 8, header = null;
-  const idat = [];
-  while (at < png.length) {
-    const length = png.readUInt32BE(at);
-    const type = png.toString('latin1', at + 4, at + 8);
-    const body = png.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), bitDepth: body[8], colourType: body[9], interlace: body[12] };
-    } else if (type === 'IDAT') {
-      idat.push(body);
-    }
-    at += 12 + length;
-  }
-  if (!header || header.bitDepth !== 8 || header.colourType !== 6 || header.interlace !== 0) {
-    return { header, pixels: null };
-  }
-  const { width, height } = header;
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * 4;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const a = x >= 4 ? pixels[y * stride + x - 4] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const c = x >= 4 && y > 0 ? pixels[(y - 1) * stride + x - 4] : 0;
-      let predictor = 0;
-      if (filter === 1) predictor = a;
-      else if (filter === 2) predictor = b;
-      else if (filter === 3) predictor = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      pixels[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
-  return { header, pixels };
+  const image = PNG.sync.read(readFileSync(file));
+  const header = { width: image.width, height: image.height, bitDepth: image.depth, colourType: image.colorType,
+    interlace: image.interlace ? 1 : 0 };
+  return { header, pixels: image.data };
 }
 
 const images = new Map();

@@ -58,22 +58,29 @@ desktop_entry_fields() {
   same "Type" "$(desktop_key Type "$desktop")" "Application" &&
     same "Name" "$(desktop_key Name "$desktop")" "Aroven Vimora" &&
     same "Comment" "$(desktop_key Comment "$desktop")" "Aroven Vimora — 年轻人猝死预防助手" &&
+    same "GenericName[zh_CN]" "$(desktop_key 'GenericName\[zh_CN\]' "$desktop")" "年轻人猝死预防助手" &&
     same "Exec" "$(desktop_key Exec "$desktop")" "aroven-vimora" &&
     same "Icon" "$(desktop_key Icon "$desktop")" "$app_id" &&
     same "StartupWMClass (the window's class)" "$(desktop_key StartupWMClass "$desktop")" "$app_id" &&
     same "metainfo id" "$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")" "$app_id" &&
     same "metainfo launchable" \
-      "$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")" "$app_id.desktop"
+      "$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")" "$app_id.desktop" || return 1
+  local key tag
+  for key in GenericName 'Name\[zh_CN\]' 'Comment\[zh_CN\]'; do
+    [ -n "$(desktop_key "$key" "$desktop")" ] || fail "desktop entry: no ${key//\\/}" || return 1
+  done
+  for tag in '<name xml:lang="zh_CN">' '<summary xml:lang="zh_CN">' '<display_length compare="ge">' '<control>pointing</control>'; do
+    grep -qF "$tag" "$metainfo" || fail "metainfo: no $tag" || return 1
+  done
 }
 # The desktop pairs a window with its menu entry through StartupWMClass, which it compares with
 # the window's WM_CLASS: the instance half exactly, the class half (which GTK capitalises) also
 # without regard to case. A mismatch shows a generic icon and a second task-bar entry.
 window_class() {
-  local display=150 xvfb app wid wm_class status=0
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  local display app wid wm_class status=0
+  coproc XVFB { exec scripts/xvfb.sh 1280x800 2>/dev/null; }
+  local xvfb=$XVFB_PID
+  read -r -t 30 display <&"${XVFB[0]}" || { kill "$xvfb"; fail "the virtual display (Xvfb) did not start"; return 1; }
   XDG_DATA_HOME=$work/data DISPLAY=:$display "$build/aroven-vimora" >"$work/app.log" 2>&1 &
   app=$!
   for _ in $(seq 150); do
@@ -169,7 +176,10 @@ expected_files() {
   printf '%s\n' ./usr/bin/aroven-vimora \
     "./usr/share/applications/$app_id.desktop" \
     "./usr/share/metainfo/$app_id.metainfo.xml" \
-    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+    "./usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
+    ./usr/share/man/man1/aroven-vimora.1.gz \
+    ./usr/share/doc/aroven-vimora/copyright \
+    ./usr/share/doc/aroven-vimora/changelog.gz
   for size in 16 32 48 64 128 256; do echo "./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"; done
 }
 file_list() {
@@ -179,7 +189,7 @@ file_list() {
     fail "package files differ (< found, > expected):
 $(diff <(echo "$found") <(expected_files | sort) | grep '^[<>]')"
 }
-check "package holds exactly the executable, desktop entry, metainfo and hicolor icons" file_list
+check "package holds exactly the executable, desktop entry, metainfo, hicolor icons, manual page, copyright and changelog" file_list
 
 installed_files() {
   local exe=$root/usr/bin/aroven-vimora size kind
@@ -204,6 +214,17 @@ installed_entry() {
   [ -x "$root/usr/bin/$(desktop_key Exec "$entry")" ] || fail "Exec names no installed executable"
 }
 check "installed desktop entry and metainfo validate together (appstreamcli validate-tree)" installed_entry
+
+# Debian's own checker. Informational tags are shown but pass, except the hardening ones (missing
+# release build flags, reported as information); every error or warning fails. Left as it is:
+# "binary-has-unneeded-section .comment", the compiler's version string, which strip keeps.
+lintian_clean() {
+  local out
+  out=$(lintian --display-info "$deb" 2>&1 | grep -v '^running with root privileges')
+  [ -n "$out" ] && echo "$out"
+  ! grep -q -e '^[EW]: ' -e ' hardening-' <<<"$out"
+}
+check "lintian: no error, no warning, the release hardening flags" lintian_clean
 
 echo "packaging: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

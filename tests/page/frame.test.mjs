@@ -1,7 +1,7 @@
 // The application document's head, frame markup and style sheet, as the engine renders them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inflateSync } from 'node:zlib';
+import pngjs from 'pngjs';
 import { openApp, until, settled, computed, sameValue, PAGES } from './harness.mjs';
 
 // The document's font list: the Windows fonts in this order, the generic family last. Fonts that
@@ -363,20 +363,8 @@ test('hovering the active sidebar button leaves it green with white text; anothe
 
 /** The colour of one pixel of the page as rendered, read from a 1 × 1 screenshot. */
 async function pixelAt(page, x, y) {
-  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
-  const chunks = [];
-  let colourType;
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at);
-    const type = png.toString('latin1', at + 4, at + 8);
-    if (type === 'IHDR') colourType = png[at + 8 + 9];
-    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  // One pixel in one row: every filter type leaves its bytes as they are.
-  const raw = inflateSync(Buffer.concat(chunks));
-  assert.ok(colourType === 2 || colourType === 6, `unexpected PNG colour type ${colourType}`);
-  return [raw[1], raw[2], raw[3]];
+  const { data } = pngjs.PNG.sync.read(await page.screenshot({ clip: { x, y, width: 1, height: 1 } }));
+  return [data[0], data[1], data[2]];
 }
 
 test('a toast shown over the first-aid overlay lies above it and lets clicks through to it', async (t) => {

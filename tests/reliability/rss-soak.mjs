@@ -6,7 +6,7 @@
 //
 // After a one-minute warm-up, the mean of the first minute is the baseline and the mean of the
 // last minute the end; the run fails (exit 1) when the end exceeds the baseline by more than
-// 5 MiB. Uses VIMORA_RELEASE_BIN and VIMORA_XVFB_DISPLAYS like the host suite.
+// 5 MiB. Uses VIMORA_RELEASE_BIN like the host suite.
 import { readFile, readdir } from 'node:fs/promises';
 import os from 'node:os';
 import { findWindow, launchHost, makeProfile, sleep, startDisplay } from '../host/lib/harness.mjs';

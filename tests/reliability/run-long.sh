@@ -15,14 +15,14 @@ for part in "${@:-soak fuzz durability rss}"; do
     echo "== $name → $log"
     case "$name" in
       # 24 simulated hours on each of the seven pages, in Chromium under the controlled clock.
-      soak) VIMORA_SOAK_HOURS=24 node --test --test-reporter=spec tests/page/soak.test.mjs ;;
+      soak) VIMORA_SOAK_HOURS=24 scripts/node.sh --test --test-reporter=spec tests/page/soak.test.mjs ;;
       # Each libFuzzer target for 10 minutes.
       fuzz) tests/fuzz/run.sh long 600 ;;
       # 50 fast quits with a group kill, and 10 group SIGKILLs one second after the saves.
       durability) VIMORA_DURABILITY_RUNS=50 VIMORA_KILL_RUNS=10 VIMORA_TERM_RUNS=10 \
-          node --test --test-reporter=spec tests/host/durability.test.mjs ;;
+          scripts/node.sh --test --test-reporter=spec tests/host/durability.test.mjs ;;
       # 10 real minutes on the dashboard of the release build; summed RSS growth at most 5 MiB.
-      rss) node tests/reliability/rss-soak.mjs 600 ;;
+      rss) scripts/node.sh tests/reliability/rss-soak.mjs 600 ;;
       *) echo "unknown part '$name'" >&2; exit 2 ;;
     esac > "$log" 2>&1 || { status=1; echo "   FAILED"; }
     grep -E '^# (pass|fail) |^ℹ (pass|fail|todo) |^# [a-z]+ +\||^ℹ .* runs kept|^stat::number_of_executed_units|^== |summed|rss-soak:' "$log" || true

@@ -35,6 +35,10 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     gtk_window_set_resizable(window_, config.resizable);
     gtk_window_set_decorated(window_, config.decorated);
     if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    // The icon also by its theme name (the program name, which the installed icons carry) for
+    // whoever asks the window for it. Named first: naming clears the image, which stays the icon
+    // the window shows (_NET_WM_ICON), installed or not.
+    gtk_window_set_icon_name(window_, g_get_prgname());
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroyed), this);

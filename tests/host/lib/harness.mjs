@@ -7,9 +7,9 @@
 //                                     VIMORA_AUTOMATION_BIN, else build/release|automation/
 //   APP_CLASS                         "com.corvane.vimora", the windows' WM_CLASS
 //
-//   startDisplay({width, height})     → Display { name, env, stop() }. Starts Xvfb on the first
-//                                     free number of VIMORA_XVFB_DISPLAYS ("100-149" by default),
-//                                     so suites run side by side with their own ranges.
+//   startDisplay({width, height})     → Display { name, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
+//                                     on a display number the server picks itself,
+//                                     so any number of suites run side by side.
 //   makeProfile()                     → Profile { root, home, dataHome, cacheHome, env,
 //                                     storageDir, remove() }: temporary HOME and XDG folders; env
 //                                     also points D-Bus at a bus that does not exist, so a host
@@ -106,41 +106,28 @@ export async function waitFor(probe, { timeout = 20000, interval = 50, what = 'c
   }
 }
 
-function displayRange() {
-  const range = process.env.VIMORA_XVFB_DISPLAYS || '100-149';
-  const match = /^(\d+)-(\d+)$/.exec(range);
-  if (!match) throw new Error(`VIMORA_XVFB_DISPLAYS must look like 100-149, not ${range}`);
-  return [Number(match[1]), Number(match[2])];
-}
-
 export async function startDisplay({ width = 1600, height = 1000 } = {}) {
-  const [first, last] = displayRange();
-  for (let n = first; n <= last; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    // -noreset: by default Xvfb resets when its last client leaves and drops every client that
-    // connects during the reset, so a host starting while xdotool polls for its window could
-    // find "no display".
-    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'],
-      { stdio: 'ignore' });
-    let ended = false;
-    xvfb.on('exit', () => { ended = true; });
-    try {
-      await waitFor(() => ended || existsSync(`/tmp/.X11-unix/X${n}`), { timeout: 10000, what: `Xvfb :${n}` });
-    } catch { xvfb.kill('SIGKILL'); continue; }
-    if (ended) continue;  // lost a race for this number to another suite
-    const name = `:${n}`;
-    return {
-      name,
-      env: { DISPLAY: name },
-      async stop() {
-        if (ended) return;
-        const gone = new Promise((resolve) => xvfb.once('exit', resolve));
-        xvfb.kill('SIGTERM');
-        await gone;
-      },
-    };
-  }
-  throw new Error(`no free X display in ${first}-${last}`);
+  // The server picks a free number itself and prints it once it accepts clients.
+  const xvfb = spawn(path.join(repo, 'scripts/xvfb.sh'), [`${width}x${height}`], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let ended = false;
+  xvfb.on('exit', () => { ended = true; });
+  let printed = '';
+  xvfb.stdout.on('data', (chunk) => { printed += chunk; });
+  try {
+    await waitFor(() => ended || printed.includes('\n'), { timeout: 20000, what: 'Xvfb to print its display number' });
+  } catch (error) { xvfb.kill('SIGKILL'); throw error; }
+  if (ended) throw new Error('Xvfb ended before it had a display');
+  const name = `:${printed.trim()}`;
+  return {
+    name,
+    env: { DISPLAY: name },
+    async stop() {
+      if (ended) return;
+      const gone = new Promise((resolve) => xvfb.once('exit', resolve));
+      xvfb.kill('SIGTERM');
+      await gone;
+    },
+  };
 }
 
 export async function makeProfile() {
