@@ -1,7 +1,11 @@
 #include "gtk_web_engine.hpp"
 
 #include "../private_origin.hpp"
+#include "gtk_app_menu.hpp"
+#include "gtk_dropped_addresses.hpp"
 #include "gtk_scheme.hpp"
+
+#include <glib/gstdio.h>
 
 #include <string>
 
@@ -40,12 +44,31 @@ gboolean report_permission_denied(WebKitWebView*, WebKitPermissionStateQuery* qu
     return TRUE;
 }
 
+// Print dialogs and full screen belong to a browser; the page asks for neither on its own. (Full
+// screen is also off in the settings; this covers any request that does not go by them.)
+gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
+gboolean refuse_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+// Nothing of the application is a file to save; without this a link's download would land in
+// the user's download folder.
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+// The profile holds health data (the emergency contact, the risk result, the schedule): only its
+// owner may read it, whatever the umask, and a folder an earlier version made more open is tightened.
+void make_private_folder(const char* path) {
+    g_mkdir_with_parents(path, 0700);
+    g_chmod(path, 0700);
+}
+
 }  // namespace
 
 WebEngine create_web_engine(const ApplicationContext& context) {
     const std::string id{context.config.identity.identifier};
     const String data_dir{g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr)};
     const String cache_dir{g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr)};
+
+    make_private_folder(data_dir.get());
+    make_private_folder(cache_dir.get());
 
     WebEngine engine;
     engine.data_manager = adopt(webkit_website_data_manager_new(
@@ -54,6 +77,7 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);
+    g_signal_connect(engine.context.get(), "download-started", G_CALLBACK(&cancel_download), nullptr);
     engine.rule_store_dir.reset(g_build_filename(cache_dir.get(), "content-rules", nullptr));
     return engine;
 }
@@ -67,6 +91,8 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     // The documents are UTF-8 whether or not they say so.
     webkit_settings_set_default_charset(settings.get(), "utf-8");
     if (controlled_by_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+    // An application window has no full-screen mode: requests fail in the page, which knows then.
+    webkit_settings_set_enable_fullscreen(settings.get(), FALSE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine, "user-content-manager",
                                               content, "settings", settings.get(), "is-controlled-by-automation",
@@ -74,6 +100,10 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(&deny_permission), nullptr);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(&report_permission_denied), nullptr);
+    g_signal_connect(view, "print", G_CALLBACK(&refuse_print), nullptr);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(&refuse), nullptr);
+    offer_app_menu_only(view);
+    refuse_dropped_scripts(view);
     return view;
 }
 

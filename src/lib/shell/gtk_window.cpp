@@ -19,10 +19,12 @@ Error gone() { return Error{"the window no longer exists"}; }
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
-                       std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view)
+                       std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view,
+                       std::function<void()> gone)
     : label_(config.label),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      view_(view) {
+      view_(view),
+      gone_(std::move(gone)) {
     gtk_window_set_application(window_, app);
     gtk_window_set_title(window_, std::string{config.title}.c_str());
     gtk_window_set_default_size(window_, config.width, config.height);
@@ -44,6 +46,7 @@ void MainWindow::on_destroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
     window->window_ = nullptr;
     window->view_ = nullptr;
+    if (window->gone_) window->gone_();
 }
 
 std::optional<Error> MainWindow::set_title(std::string_view title) {

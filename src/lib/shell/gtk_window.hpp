@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -15,9 +16,11 @@ namespace vimora::shell::gtk {
 class MainWindow final : public Window {
 public:
     // Builds the window from its configuration around `view` (whose floating reference it sinks)
-    // and adds it to `app`, which then runs for as long as the window exists.
+    // and adds it to `app`. `gone` runs once the native window has been destroyed, however that
+    // came about.
     MainWindow(GtkApplication* app, const WindowConfig& config,
-               std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view);
+               std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view,
+               std::function<void()> gone);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -45,6 +48,7 @@ private:
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
     bool closing_ = false;
+    std::function<void()> gone_;
 };
 
 }  // namespace vimora::shell::gtk
