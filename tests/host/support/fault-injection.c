@@ -5,14 +5,15 @@
  *                                      descriptors or under a seccomp profile that denies it.
  *   VIMORA_TEST_FAIL_PROC_LISTING=1    listing /proc fails with EIO after its first entries, so a
  *                                      walk over it fails half-way.
- *   VIMORA_TEST_ENVIRONMENT_LOG=FILE   each unsetenv() of a WEBKIT_* variable appends
- *                                      "<name> threads=<n>" to FILE: how many threads the process
- *                                      had at that moment. */
+ *   VIMORA_TEST_ENVIRONMENT_LOG=FILE   when a process starts its first thread, one line to FILE
+ *                                      ("<pid> first thread: ...") tells whether WebKit's inspector
+ *                                      variables are still set. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,26 +64,20 @@ struct dirent64 *readdir64(DIR *dir) {
     return real(dir);
 }
 
-static int count_threads(void) {
-    DIR *tasks = opendir("/proc/self/task");
-    if (tasks == NULL) return -1;
-    int threads = 0;
-    struct dirent *(*real)(DIR *) = (struct dirent * (*)(DIR *)) dlsym(RTLD_NEXT, "readdir");
-    for (struct dirent *entry; (entry = real(tasks)) != NULL;)
-        if (entry->d_name[0] != '.') threads++;
-    closedir(tasks);
-    return threads;
-}
-
-int unsetenv(const char *name) {
+/* Whether the inspector variables are still in the environment when the first thread starts. */
+int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*body)(void *), void *arg) {
+    static int started;
     const char *log = getenv("VIMORA_TEST_ENVIRONMENT_LOG");
-    if (log != NULL && strncmp(name, "WEBKIT_", 7) == 0) {
+    if (log != NULL && started++ == 0) {
         FILE *out = fopen(log, "a");
         if (out != NULL) {
-            fprintf(out, "%s threads=%d\n", name, count_threads());
+            fprintf(out, "%d first thread: WEBKIT_INSPECTOR_SERVER %s, WEBKIT_INSPECTOR_HTTP_SERVER %s\n", (int)getpid(),
+                    getenv("WEBKIT_INSPECTOR_SERVER") ? "set" : "unset",
+                    getenv("WEBKIT_INSPECTOR_HTTP_SERVER") ? "set" : "unset");
             fclose(out);
         }
     }
-    int (*real)(const char *) = (int (*)(const char *))dlsym(RTLD_NEXT, "unsetenv");
-    return real(name);
+    int (*real)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) =
+        (int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *))dlsym(RTLD_NEXT, "pthread_create");
+    return real(thread, attributes, body, arg);
 }
