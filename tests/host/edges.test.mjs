@@ -46,7 +46,9 @@ async function probedHost(t, options = {}) {
 
 // The program's own lines on standard error (the graphics stack may add warnings of its own).
 const stderrLines = (host) => host.stderr().split('\n').filter((line) => line.startsWith('aroven-vimora'));
-const closeFromPage = (host) => host.run(() => { setTimeout(() => window.vimoraHost.close(), 0); });
+// The page's close request. The script's own answer may be lost with the window; the exit status
+// that the callers check afterwards tells whether the close happened.
+const closeFromPage = (host) => host.run(() => { setTimeout(() => window.vimoraHost.close(), 0); }).catch(() => {});
 
 // Saves an emergency contact through the page's own field and button.
 const saveContact = (host, contact) => host.run((value) => {
@@ -288,9 +290,11 @@ test('the page cannot start a download, print or go full screen', async (t) => {
     return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
   });
   await xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '1');
-  await sleep(1500);
-  const files = await run('find', [profile.home, '-type', 'f']).then(({ stdout }) => stdout.split('\n').filter(Boolean));
-  assert.deepEqual(files.filter((f) => /saved|index/.test(path.basename(f))), [], 'nothing was saved');
+  // The engine starts the download; the program cancels it before anything is written.
+  await host.waitForEvent(/^download-started vimora:\/\/app\/index\.html$/);
+  assert.match(await host.waitForEvent(/^download-(finished|failed)/), /^download-failed .*cancel/i);
+  const files = await run('find', [profile.root, '-type', 'f', '-name', '*saved*']).then(({ stdout }) => stdout.split('\n').filter(Boolean));
+  assert.deepEqual(files, [], 'nothing was saved');
 
   await host.run(() => {
     document.getElementById('dl').remove();

@@ -9,7 +9,8 @@
  *                        (the engine's menu before the program saw it), "context-menu shown
  *                        <actions>" (what the program left to show; the module then shows nothing
  *                        itself, so no popup grabs the test's pointer), "web-view <n>" when the
- *                        module takes on a new view.
+ *                        module takes on a new view, "download-started <uri>" and then
+ *                        "download-finished <file>" or "download-failed <message>".
  *
  * With VIMORA_TEST_EARLY_SCRIPT the module also adds that script to every document at its start,
  * as the first thing that runs in it. */
@@ -137,6 +138,35 @@ static gboolean poll_requests(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+static void log_download(WebKitDownload *download, const gchar *what, const gchar *detail) {
+    (void)download;
+    gchar *line = g_strdup_printf("download-%s %s", what, detail != NULL ? detail : "");
+    append_event(line);
+    g_free(line);
+}
+
+static void download_failed(WebKitDownload *download, GError *error, gpointer data) {
+    (void)data;
+    log_download(download, "failed", error->message);
+}
+
+static void download_finished(WebKitDownload *download, gpointer data) {
+    (void)data;
+    log_download(download, "finished", webkit_download_get_destination(download));
+}
+
+/* Runs before the program's own handler: every download the engine starts, and how it ends. */
+static gboolean download_started(GSignalInvocationHint *hint, guint n_params, const GValue *params, gpointer data) {
+    (void)hint;
+    (void)n_params;
+    (void)data;
+    WebKitDownload *download = WEBKIT_DOWNLOAD(g_value_get_object(&params[1]));
+    log_download(download, "started", webkit_uri_request_get_uri(webkit_download_get_request(download)));
+    g_signal_connect(download, "failed", G_CALLBACK(download_failed), NULL);
+    g_signal_connect(download, "finished", G_CALLBACK(download_finished), NULL);
+    return TRUE;
+}
+
 /* A view is added to its window before its first load, so the module is in place before that. */
 static gboolean view_placed(GSignalInvocationHint *hint, guint n_params, const GValue *params, gpointer data) {
     (void)hint;
@@ -174,6 +204,10 @@ G_MODULE_EXPORT void gtk_module_init(gint *argc, gchar ***argv) {
     gpointer view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
     g_signal_add_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0, view_placed, NULL, NULL);
     g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0, menu_offered, NULL, NULL);
+    gpointer context_class = g_type_class_ref(WEBKIT_TYPE_WEB_CONTEXT);
+    g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0, download_started, NULL,
+                               NULL);
+    (void)context_class;
     g_timeout_add(20, poll_requests, NULL);
     (void)widget_class;
     (void)view_class;
