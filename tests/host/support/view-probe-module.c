@@ -5,7 +5,8 @@
  *   <dir>/in-<n>.js      a function body the test writes (n = 1, 2, ...). The module runs it in the
  *                        page's own world as an async function and writes the outcome to
  *   <dir>/out-<n>.json   {"value": <JSON of the result>} or {"error": "<message>"}.
- *   <dir>/events         one line per event: "load-finished <uri>", "context-menu offered <actions>"
+ *   <dir>/events         one line per event: "load-started <uri> <ms> ms after the view was placed",
+ *                        "load-finished <uri>", "context-menu offered <actions>"
  *                        (the engine's menu before the program saw it), "context-menu shown
  *                        <actions>" (what the program left to show; the module then shows nothing
  *                        itself, so no popup grabs the test's pointer), "web-view <n>" when the
@@ -83,8 +84,16 @@ static gboolean menu_shown(WebKitWebView *view, WebKitContextMenu *menu, GdkEven
     return TRUE;
 }
 
+static gint64 view_placed_at;
+
 static void load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
     (void)data;
+    if (event == WEBKIT_LOAD_STARTED) {
+        gchar *line = g_strdup_printf("load-started %s %.1f ms after the view was placed", webkit_web_view_get_uri(view),
+                                      (double)(g_get_monotonic_time() - view_placed_at) / 1000.0);
+        append_event(line);
+        g_free(line);
+    }
     if (event != WEBKIT_LOAD_FINISHED) return;
     gchar *line = g_strdup_printf("load-finished %s", webkit_web_view_get_uri(view));
     append_event(line);
@@ -178,6 +187,7 @@ static gboolean view_placed(GSignalInvocationHint *hint, guint n_params, const G
     if (view == current_view) return TRUE;
     if (current_view != NULL) g_object_remove_weak_pointer(G_OBJECT(current_view), (gpointer *)&current_view);
     current_view = view;
+    view_placed_at = g_get_monotonic_time();
     g_object_add_weak_pointer(G_OBJECT(view), (gpointer *)&current_view);
     g_signal_connect(view, "context-menu", G_CALLBACK(menu_shown), NULL);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), NULL);
