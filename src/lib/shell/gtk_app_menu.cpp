@@ -1,5 +1,7 @@
 #include "gtk_app_menu.hpp"
 
+#include "gtk_signal.hpp"
+
 #include <algorithm>
 #include <span>
 #include <vector>
@@ -46,7 +48,7 @@ std::vector<WebKitContextMenuItem*> unwanted(WebKitContextMenu* menu, std::span<
     return dropped;
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) {
     for (WebKitContextMenuItem* item : unwanted(menu, allowed_for(hit))) webkit_context_menu_remove(menu, item);
     // Handled, so no menu at all, when nothing is left to offer.
     return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
@@ -55,7 +57,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 }  // namespace
 
 void offer_app_menu_only(WebKitWebView* view) {
-    g_signal_connect(view, "context-menu", G_CALLBACK(&on_context_menu), nullptr);
+    attach(view, signals::context_menu, &on_context_menu);
 }
 
 }  // namespace vimora::shell::gtk

@@ -4,18 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vimora::shell::gtk {
 
 namespace {
 
-using ViewSource = std::function<WebKitWebView*()>;
-
-WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer source) {
-    return (*static_cast<const ViewSource*>(source))();
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer source) {
+void describe_application(WebKitAutomationSession* session) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string{app_config.identity.product_name}.c_str());
     const std::string version{app_config.identity.version};
@@ -25,15 +20,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                                             static_cast<guint64>(micro));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(&on_create_web_view), source);
 }
 
 }  // namespace
 
-void allow_automation(WebKitWebContext* engine, const std::function<WebKitWebView*()>& current_view) {
+Connection allow_automation(WebKitWebContext* engine, std::function<WebKitWebView*()> current_view) {
     webkit_web_context_set_automation_allowed(engine, TRUE);
-    g_signal_connect(engine, "automation-started", G_CALLBACK(&on_automation_started),
-                     const_cast<ViewSource*>(&current_view));
+    // The sessions' own handlers belong to this handler's state, so they go with it.
+    return connect(engine, signals::automation_started,
+                   [current_view = std::move(current_view), sessions = std::vector<Connection>{}](
+                       WebKitWebContext*, WebKitAutomationSession* session) mutable {
+                       describe_application(session);
+                       sessions.push_back(connect(session, signals::create_web_view,
+                                                  [&current_view](WebKitAutomationSession*) { return current_view(); }));
+                   });
 }
 
 }  // namespace vimora::shell::gtk

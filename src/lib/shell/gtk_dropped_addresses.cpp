@@ -2,6 +2,7 @@
 
 #include "../ascii_case.hpp"
 #include "gtk_handles.hpp"
+#include "gtk_signal.hpp"
 
 #include <gtk/gtk.h>
 
@@ -46,7 +47,7 @@ bool carries_addresses(GdkAtom target) {
 // Runs before the view's own handler. The data belongs to GTK, which frees it after the signal,
 // so the view is handed an emptied copy instead and the original emission goes no further.
 void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
-                           guint info, guint time, gpointer) {
+                           guint info, guint time) {
     if (!carries_addresses(gtk_selection_data_get_target(data))) return;
     const gint length = gtk_selection_data_get_length(data);
     const guchar* bytes = gtk_selection_data_get_data(data);
@@ -62,7 +63,7 @@ void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gin
 }  // namespace
 
 void refuse_dropped_scripts(WebKitWebView* view) {
-    g_signal_connect(view, "drag-data-received", G_CALLBACK(&on_drag_data_received), nullptr);
+    attach(GTK_WIDGET(view), signals::drag_data_received, &on_drag_data_received);
 }
 
 }  // namespace vimora::shell::gtk

@@ -121,7 +121,7 @@ void add_load_rules(WebKitUserContentManager* content, std::string_view rules, R
                     RulesAdded added) {
     const auto store = adopt(webkit_user_content_filter_store_new(stores.preferred.c_str()));
     auto pending = std::make_unique<Pending>(Pending{
-        .content = adopt(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+        .content = ref(content),
         .rules = std::string{rules},
         .name = stored_rules_name(rules),
         .stores = std::move(stores),

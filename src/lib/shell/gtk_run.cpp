@@ -5,6 +5,7 @@
 #include "gtk_handles.hpp"
 #include "gtk_load_rules.hpp"
 #include "gtk_page_bridge.hpp"
+#include "gtk_signal.hpp"
 #include "gtk_web_engine.hpp"
 #include "gtk_window.hpp"
 #include "linux_child_processes.hpp"
@@ -95,15 +96,9 @@ public:
     }
 
 private:
-    static void on_activate(GApplication*, gpointer self) { static_cast<GtkShell*>(self)->activate(); }
     static void on_terminate(void* self) { static_cast<GtkShell*>(self)->terminate(); }
-    static void on_page_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self) {
-        static_cast<GtkShell*>(self)->page_process_ended(view, reason);
-    }
     static gboolean on_drain_start(gpointer self);
     static gboolean on_drain_poll(gpointer self);
-    static void on_given_up_answered(GtkDialog* dialog, gint, gpointer);
-    static void on_given_up_gone(GtkWidget*, gpointer self);
 
     void terminate();
     void activate();
@@ -126,7 +121,7 @@ private:
     ApplicationContext context_;
     gtk::Object<GtkApplication> app_;
     gtk::WebEngine engine_;
-    gtk::Object<WebKitUserContentManager> content_;
+    gtk::PageBridge bridge_;
     std::unique_ptr<gtk::MainWindow> main_;
     std::optional<TemporaryFolder> rules_fallback_;
     bool opened_ = false;
@@ -139,9 +134,12 @@ private:
     GtkWidget* given_up_dialog_ = nullptr;  // a toplevel: GTK owns it until destroyed
     std::vector<std::chrono::steady_clock::time_point> page_process_ends_;
     std::optional<Error> failure_;
-    const gtk::PageMessageSink sink_ = [this](std::optional<std::string_view> body) { return receive(body); };
+    // Handlers that use this shell: disconnected when it goes, if their objects have not gone first.
+    gtk::Connection activation_;
+    gtk::Connection page_process_watch_;
+    gtk::Connection given_up_watch_;
 #ifdef VIMORA_AUTOMATION
-    const std::function<WebKitWebView*()> current_view_ = [this] { return main_ ? main_->view() : nullptr; };
+    gtk::Connection automation_;
 #endif
 };
 
@@ -168,7 +166,7 @@ std::optional<Error> GtkShell::run() {
     // One instance: a second launch activates the first one over the session bus and ends.
     // Without a session bus, GApplication simply runs this one.
     app_ = gtk::adopt(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-    g_signal_connect(app_.get(), "activate", G_CALLBACK(&GtkShell::on_activate), this);
+    activation_ = gtk::connect(G_APPLICATION(app_.get()), gtk::signals::activate, [this](GApplication*) { activate(); });
     // The host takes no arguments; GApplication must not see WebKitWebDriver's "--automation".
     const int status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
 
@@ -218,19 +216,23 @@ void GtkShell::activate() {
 void GtkShell::open_main_window() {
     engine_ = gtk::create_web_engine(context_);
 #ifdef VIMORA_AUTOMATION
-    gtk::allow_automation(engine_.context.get(), current_view_);
+    automation_ = gtk::allow_automation(engine_.context.get(), [this] { return main_ ? main_->view() : nullptr; });
 #endif
-    content_ = gtk::create_page_bridge(context_.config.origin.root, sink_);
+    bridge_ = gtk::create_page_bridge(context_.config.origin.root,
+                                      [this](std::optional<std::string_view> body) { return receive(body); });
     // Navigations are held to the private origin by the view's policy; the rules hold every other
     // load to it as well (images, scripts, fetches, beacons, sockets). No document loads before
     // they are in place. Loading a stored list takes tens of milliseconds on the engine's own
     // thread, while the window below is built and shown.
-    gtk::add_load_rules(content_.get(), private_origin_only_load_rules(),
+    gtk::add_load_rules(bridge_.content.get(), private_origin_only_load_rules(),
                         {.preferred = engine_.rule_store_dir.get(),
                          .make_fallback = [this] { return rules_fallback_folder(); }},
                         [this](std::optional<Error> failure) { rules_added(std::move(failure)); });
-    WebKitWebView* view = gtk::create_web_view(engine_.context.get(), content_.get(), automation_build);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&GtkShell::on_page_process_ended), this);
+    WebKitWebView* view = gtk::create_web_view(engine_.context.get(), bridge_.content.get(), automation_build);
+    page_process_watch_ = gtk::connect(view, gtk::signals::web_process_terminated,
+                                       [this](WebKitWebView* ended, WebKitWebProcessTerminationReason reason) {
+                                           page_process_ended(ended, reason);
+                                       });
     main_ = std::make_unique<gtk::MainWindow>(app_.get(), context_.config.window, context_.window_icon, view,
                                               [this] { window_gone(); });
     main_->show();
@@ -267,8 +269,12 @@ void GtkShell::page_process_ended(WebKitWebView* view, WebKitWebProcessTerminati
         gtk_dialog_add_button(GTK_DIALOG(given_up_dialog_), given_up_close, GTK_RESPONSE_CLOSE);
         gtk_window_set_title(GTK_WINDOW(given_up_dialog_), std::string{context_.config.identity.product_name}.c_str());
         gtk_window_set_position(GTK_WINDOW(given_up_dialog_), GTK_WIN_POS_CENTER);
-        g_signal_connect(given_up_dialog_, "response", G_CALLBACK(&GtkShell::on_given_up_answered), nullptr);
-        g_signal_connect(given_up_dialog_, "destroy", G_CALLBACK(&GtkShell::on_given_up_gone), this);
+        gtk::attach(GTK_DIALOG(given_up_dialog_), gtk::signals::response,
+                    [](GtkDialog* dialog, gint) { gtk_widget_destroy(GTK_WIDGET(dialog)); });
+        given_up_watch_ = gtk::connect(given_up_dialog_, gtk::signals::destroy, [this](GtkWidget*) {
+            given_up_dialog_ = nullptr;
+            end_when_idle();
+        });
         gtk_widget_show(given_up_dialog_);
         give_up("the page process ended " + std::to_string(page_process_ends_.size()) + " times within " +
                 std::to_string(page_process_end_window.count()) + " s; last time " + termination_reason(reason));
@@ -278,14 +284,6 @@ void GtkShell::page_process_ended(WebKitWebView* view, WebKitWebProcessTerminati
     std::fprintf(stderr, "aroven-vimora: the page process ended (%s); loading the application again\n",
                  termination_reason(reason));
     load_application_document();
-}
-
-void GtkShell::on_given_up_answered(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
-
-void GtkShell::on_given_up_gone(GtkWidget*, gpointer self) {
-    auto* shell = static_cast<GtkShell*>(self);
-    shell->given_up_dialog_ = nullptr;
-    shell->end_when_idle();
 }
 
 void GtkShell::give_up(std::string why) {
@@ -376,8 +374,11 @@ PageAnswer GtkShell::receive(std::optional<std::string_view> body) {
 
 void GtkShell::release_view() {
     main_.reset();
-    if (content_) gtk::disconnect_page_bridge(content_.get(), sink_);
-    content_.reset();
+    bridge_.messages.disconnect();
+    bridge_.content.reset();
+#ifdef VIMORA_AUTOMATION
+    automation_.disconnect();
+#endif
     engine_.context.reset();
     engine_.data_manager.reset();
 }

@@ -4,6 +4,7 @@
 #include "gtk_app_menu.hpp"
 #include "gtk_dropped_addresses.hpp"
 #include "gtk_scheme.hpp"
+#include "gtk_signal.hpp"
 
 #include <glib/gstdio.h>
 
@@ -13,8 +14,7 @@ namespace vimora::shell::gtk {
 
 namespace {
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer) {
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             // Links, dropped files and scripted navigations alike: the document stays the
@@ -34,24 +34,24 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     }
 }
 
-gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request) {
     webkit_permission_request_deny(request);
     return TRUE;
 }
 
-gboolean report_permission_denied(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+gboolean report_permission_denied(WebKitWebView*, WebKitPermissionStateQuery* query) {
     webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
     return TRUE;
 }
 
 // Print dialogs and full screen belong to a browser; the page asks for neither on its own. (Full
 // screen is also off in the settings; this covers any request that does not go by them.)
-gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
-gboolean refuse_print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+gboolean refuse_full_screen(WebKitWebView*) { return TRUE; }
+gboolean refuse_print(WebKitWebView*, WebKitPrintOperation*) { return TRUE; }
 
 // Nothing of the application is a file to save; without this a link's download would land in
 // the user's download folder.
-void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+void cancel_download(WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); }
 
 // The profile holds health data (the emergency contact, the risk result, the schedule): only its
 // owner may read it, whatever the umask, and a folder an earlier version made more open is tightened.
@@ -77,7 +77,7 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);
-    g_signal_connect(engine.context.get(), "download-started", G_CALLBACK(&cancel_download), nullptr);
+    attach(engine.context.get(), signals::download_started, &cancel_download);
     engine.rule_store_dir.reset(g_build_filename(cache_dir.get(), "content-rules", nullptr));
     return engine;
 }
@@ -97,11 +97,11 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine, "user-content-manager",
                                               content, "settings", settings.get(), "is-controlled-by-automation",
                                               controlled_by_automation ? TRUE : FALSE, nullptr));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy), nullptr);
-    g_signal_connect(view, "permission-request", G_CALLBACK(&deny_permission), nullptr);
-    g_signal_connect(view, "query-permission-state", G_CALLBACK(&report_permission_denied), nullptr);
-    g_signal_connect(view, "print", G_CALLBACK(&refuse_print), nullptr);
-    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(&refuse), nullptr);
+    attach(view, signals::decide_policy, &decide_policy);
+    attach(view, signals::permission_request, &deny_permission);
+    attach(view, signals::query_permission_state, &report_permission_denied);
+    attach(view, signals::print, &refuse_print);
+    attach(view, signals::enter_fullscreen, &refuse_full_screen);
     offer_app_menu_only(view);
     refuse_dropped_scripts(view);
     return view;

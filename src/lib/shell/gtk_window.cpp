@@ -37,16 +37,15 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     if (config.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroyed), this);
+    destroyed_ = connect(GTK_WIDGET(window_), signals::destroy, [this](GtkWidget*) { on_destroyed(); });
 }
 
 MainWindow::~MainWindow() { destroy(); }
 
-void MainWindow::on_destroyed(GtkWidget*, gpointer self) {
-    auto* window = static_cast<MainWindow*>(self);
-    window->window_ = nullptr;
-    window->view_ = nullptr;
-    if (window->gone_) window->gone_();
+void MainWindow::on_destroyed() {
+    window_ = nullptr;
+    view_ = nullptr;
+    if (gone_) gone_();
 }
 
 std::optional<Error> MainWindow::set_title(std::string_view title) {

@@ -1,6 +1,7 @@
 // The native window `main` with its one web view.
 #pragma once
 
+#include "gtk_signal.hpp"
 #include "shell.hpp"
 
 #include <gtk/gtk.h>
@@ -42,13 +43,14 @@ public:
     [[nodiscard]] std::string document_url() const;
 
 private:
-    static void on_destroyed(GtkWidget* widget, gpointer self);
+    void on_destroyed();
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
     bool closing_ = false;
     std::function<void()> gone_;
+    Connection destroyed_;
 };
 
 }  // namespace vimora::shell::gtk
