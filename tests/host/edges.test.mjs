@@ -17,6 +17,7 @@ import {
   APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay, startSessionBus,
   waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
+import { tryTheNetworkInPage } from './support/network.mjs';
 import { helpersOf, launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
@@ -136,20 +137,7 @@ async function startRecorder(t) {
   return { base: `http://127.0.0.1:${server.address().port}`, hits };
 }
 
-// Every kind of load page script can start, towards `base`; answers what the page's own fetch got.
-function tryTheNetwork(host, base) {
-  return host.run(async (base) => {
-    new Image().src = `${base}/image`;
-    const script = Object.assign(document.createElement('script'), { src: `${base}/script` });
-    document.head.append(script);
-    await fetch(`${base}/fetch`, { mode: 'no-cors' }).catch(() => {});
-    navigator.sendBeacon(`${base}/beacon`, 'x');
-    try { new WebSocket(`${base.replace('http', 'ws')}/socket`); } catch { /* refused outright */ }
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    script.remove();
-    return (await fetch('/index.html')).status;
-  }, base);
-}
+const tryTheNetwork = (host, base) => host.run(tryTheNetworkInPage, base);
 
 // The first thing that runs in every document: a load towards the recorder. A document that ran
 // before the rules were in place reaches it.
@@ -159,7 +147,7 @@ test('no document loads before the load rules are in place, on a first start', a
   const remote = await startRecorder(t);
   const { host } = await probedHost(t, { env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } });
   await host.whenLoaded(1);
-  assert.equal(await tryTheNetwork(host, remote.base), 200);
+  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
   assert.deepEqual(remote.hits, []);
 });
 
@@ -175,7 +163,7 @@ test('with a cache that cannot be written the rules go to a private temporary fo
     profile, env: { XDG_CACHE_HOME: cacheFile, TMPDIR: tmp, VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) },
   });
   await host.whenLoaded(1);
-  assert.equal(await tryTheNetwork(host, remote.base), 200);
+  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
   assert.deepEqual(remote.hits, []);
   const folders = (await readdir(tmp)).filter((name) => name.startsWith('aroven-vimora-rules-'));
   assert.equal(folders.length, 1);
