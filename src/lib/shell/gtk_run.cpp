@@ -129,6 +129,7 @@ private:
     bool ending_ = false;     // no window opens again
     bool reopen_ = false;     // a launch arrived while the helpers were still writing
     bool draining_ = false;
+    bool released_ = false;   // the main loop has ended: nothing more is scheduled on it
     guint drain_source_ = 0;
     std::chrono::steady_clock::time_point drain_deadline_;
     GtkWidget* given_up_dialog_ = nullptr;  // a toplevel: GTK owns it until destroyed
@@ -309,7 +310,7 @@ void GtkShell::terminate() {
 // with the main loop running and the single-instance name held, so that a launch meanwhile comes
 // here instead of starting a second engine on the same profile.
 void GtkShell::window_gone() {
-    if (drain_source_ == 0 && !draining_) drain_source_ = g_idle_add(&GtkShell::on_drain_start, this);
+    if (drain_source_ == 0 && !draining_ && !released_) drain_source_ = g_idle_add(&GtkShell::on_drain_start, this);
 }
 
 gboolean GtkShell::on_drain_start(gpointer self) {
@@ -387,6 +388,7 @@ void GtkShell::release_view() {
 // existed, a failed start): the same release with a blocking wait. It runs from the destructor
 // too, so nothing may escape it.
 void GtkShell::release_engine() noexcept {
+    released_ = true;
     try {
         const bool had_engine = engine_.context != nullptr;
         release_view();
