@@ -11,7 +11,8 @@ for kind in "${@:-run}"; do
     test) want+=(libgtest-dev googletest xdotool x11-utils webkit2gtk-driver dbus-daemon chromium node
                  clang-14 libclang-rt-14-dev strace imagemagick
                  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file
-                 librsvg2-bin icnsutils) ;;
+                 librsvg2-bin icnsutils
+                 at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi) ;;
     bench) want+=(libbenchmark-dev chromium xdotool x11-utils webkit2gtk-driver node
                   valgrind binutils) ;;
     package) want+=(dpkg-dev file librsvg2-bin imagemagick icnsutils) ;;

@@ -7,7 +7,7 @@ ApplicationContext build_application_context() {
         .config = app_config,
         .documents = DocumentStore{embedded_documents(), app_config.origin.origin},
         .window_icon = window_icon(),
-        .grant = app_config.grant,
+        .grant = main_window_grant,
     };
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -40,11 +39,6 @@ struct PrivateOrigin {
     std::string_view root;
 };
 
-struct SecurityConfig {
-    // No policy is configured, so documents go out without a Content-Security-Policy header.
-    std::optional<std::string_view> content_security_policy;
-};
-
 // What the page may ask of the host: the close request, from the named window's document on the
 // private origin only.
 struct PermissionGrant {
@@ -52,12 +46,13 @@ struct PermissionGrant {
     bool local_content_only;
 };
 
+// No content security policy is configured, so the documents go out without one: their inline
+// script and event attributes run as written, and the engine's load rules, not a policy, keep
+// every load on the private origin.
 struct AppConfig {
     Identity identity;
     WindowConfig window;
     PrivateOrigin origin;
-    SecurityConfig security;
-    PermissionGrant grant;
 };
 
 inline constexpr AppConfig app_config{
@@ -86,16 +81,20 @@ inline constexpr AppConfig app_config{
         .origin = "vimora://app",
         .root = "vimora://app/",
     },
-    .security = {.content_security_policy = std::nullopt},
-    .grant = {.window_label = "main", .local_content_only = true},
 };
 
+// Goes into the application context beside the record; the request handler reads it there.
+inline constexpr PermissionGrant main_window_grant{.window_label = "main", .local_content_only = true};
+
 // Makes sure the record cannot drift from itself: the origin is spelled three ways above.
-static_assert(app_config.origin.origin.size() ==
-              app_config.origin.scheme.size() + 3 + app_config.origin.host.size());
-static_assert(app_config.origin.root.substr(0, app_config.origin.origin.size()) ==
-              app_config.origin.origin);
-static_assert(app_config.grant.window_label == app_config.window.label);
+constexpr bool spells_origin(const PrivateOrigin& o) {
+    const std::string_view separator = "://";
+    return o.origin.size() == o.scheme.size() + separator.size() + o.host.size() && o.origin.starts_with(o.scheme) &&
+           o.origin.substr(o.scheme.size()).starts_with(separator) && o.origin.ends_with(o.host) &&
+           o.root.size() == o.origin.size() + 1 && o.root.starts_with(o.origin) && o.root.ends_with('/');
+}
+static_assert(spells_origin(app_config.origin));
+static_assert(main_window_grant.window_label == app_config.window.label);
 
 inline constexpr std::size_t window_icon_side = 16;
 inline constexpr std::size_t window_icon_bytes = window_icon_side * window_icon_side * 4;

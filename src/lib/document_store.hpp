@@ -44,6 +44,8 @@ public:
     // Answers a request for a URL of the private origin.
     [[nodiscard]] Response serve(std::string_view url) const;
 
+    [[nodiscard]] std::string_view origin() const { return origin_; }
+
 private:
     std::span<const EmbeddedDocument> table_;
     std::string_view origin_;

@@ -13,7 +13,7 @@ inline constexpr std::string_view redirect_script =
     "if(!window.location.href.includes('app.html')){window.location.replace('./app.html')}";
 
 // Retitles the main window and hands it the redirect script, ignoring failures of both; fails
-// only when there is no window `main`.
-std::optional<Error> setup_main_window(shell::App& app);
+// only when there is no window `main`. Window label and title come from the app's context.
+[[nodiscard]] std::optional<Error> setup_main_window(shell::App& app);
 
 }  // namespace vimora

@@ -107,8 +107,15 @@ test('permission requests are denied', async () => {
   ]), [1, 'denied', 'denied']);
 });
 
-// Last: it ends the host.
+// Last: it ends the host. Both requests leave in one task, so the second reaches the host while
+// the first is closing the window (or once it is gone): it must neither crash the host nor make it
+// report anything, and the exit is the ordinary one. The host's standard error reaches the
+// driver's log.
 test('close requests close the window; a second one while closing changes nothing', async () => {
-  await shared.session.execute(() => { window.vimoraHost.close(); window.vimoraHost.close(); }).catch(() => {});
-  assert.deepEqual(await shared.session.exited, { code: 0 });
+  const logged = shared.session.driverLog().length;
+  const status = await shared.session.exitAfter(() => shared.session.execute(() => {
+    setTimeout(() => { window.vimoraHost.close(); window.vimoraHost.close(); }, 0);
+  }));
+  assert.deepEqual(status, { code: 0 });
+  assert.equal(shared.session.driverLog().slice(logged), '', 'nothing reported on the way out');
 });

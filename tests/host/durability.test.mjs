@@ -25,6 +25,16 @@ const TERM_RUNS = Number(process.env.VIMORA_TERM_RUNS || 2);
 const KILL_DELAY_MS = Number(process.env.VIMORA_KILL_DELAY_MS ?? 1000);
 // SIGKILL by default; SIGTERM (VIMORA_KILL_SIGNAL) is what ending a desktop session sends first.
 const KILL_SIGNAL = process.env.VIMORA_KILL_SIGNAL || 'SIGKILL';
+// The signals the host answers with its orderly way out.
+const ENDING_SIGNALS = ['SIGTERM', 'SIGINT', 'SIGHUP'];
+if (KILL_SIGNAL !== 'SIGKILL' && !ENDING_SIGNALS.includes(KILL_SIGNAL)) {
+  throw new Error(`VIMORA_KILL_SIGNAL must be SIGKILL or one of ${ENDING_SIGNALS.join(', ')}, not ${KILL_SIGNAL}`);
+}
+// What a run promises for those knobs. An ending signal keeps every value whatever the delay, and
+// so does SIGKILL once the engine has had a second to write. A SIGKILL sooner measures how soon that
+// is: a value may be missing then, but a key never holds anything other than the value saved
+// (every run starts from an empty profile).
+const KEEPS_EVERY_VALUE = KILL_SIGNAL !== 'SIGKILL' || KILL_DELAY_MS >= 1000;
 const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
 
 let display;
@@ -171,9 +181,17 @@ async function signalRuns(t, signal, delay, runs) {
   return lost;
 }
 
-test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves, ${KILL_RUNS} runs`, async (t) => {
+test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves ${
+  KEEPS_EVERY_VALUE ? 'keeps every value' : 'keeps each value or loses it, never alters it'} (${KILL_RUNS} runs)`, async (t) => {
   const lost = await signalRuns(t, KILL_SIGNAL, KILL_DELAY_MS, KILL_RUNS);
-  if (KILL_DELAY_MS >= 1000 && KILL_SIGNAL === 'SIGKILL') assert.deepEqual(lost, []);
+  if (KEEPS_EVERY_VALUE) {
+    assert.deepEqual(lost, []);
+  } else {
+    const altered = lost.flatMap(({ run, saved, found }) => KEYS
+      .filter((k) => found[k] !== null && found[k] !== saved[k])
+      .map((k) => ({ run, key: k, saved: saved[k], found: found[k] })));
+    assert.deepEqual(altered, [], 'a key holds the value saved, or nothing');
+  }
 });
 
 // The host blocks the ending signals before the engine's helpers start, so they inherit the mask:

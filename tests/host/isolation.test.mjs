@@ -162,28 +162,49 @@ test('a file dropped on the window does not replace the document', async () => {
   }, { timeout: 10000, what: 'the control drop to navigate' });
 });
 
-test('a close request sent from a document other than the application document cannot reach the host', async () => {
+// A frame's document is not the application document: the bridge is not installed in it and a
+// request sent on its own document reaches nothing, whether the frame holds the initial empty
+// document or a document of the private origin. What such a frame can do is reach the
+// application document itself (`parent.document`): it shares the application's origin, and with
+// it, by the web's own rules, the application's authority, as any script of the page does. The page
+// makes no frames, and documents of any other origin never load in one (the first test above), so
+// that is no way in for a foreign document; it is the control that the request sent on the frame's
+// own document was a well-formed one.
+test('a close request sent on a frame\'s own document does not reach the host; only the application document carries it', async () => {
   const own = await startSession({ display: shared.display, profile: shared.profile });
   try {
     const seen = await own.executeAsync(async () => {
-      const frame = document.createElement('iframe');
-      document.body.append(frame);
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      const child = frame.contentWindow;
-      // The bridge's own carrier, used on the frame's document instead of the application's.
-      child.document.dispatchEvent(new child.CustomEvent('vimora-host-request', {
-        detail: JSON.stringify({ id: 1, body: 'close' }),
-      }));
-      return {
-        frameHandler: typeof child.webkit?.messageHandlers?.vimora,
-        pageHandler: typeof window.webkit?.messageHandlers?.vimora,
-      };
+      const results = {};
+      for (const [name, src] of [['blank', null], ['private', 'vimora://app/app.html']]) {
+        const frame = document.createElement('iframe');
+        frame.id = name;
+        if (src) frame.src = src;
+        document.body.append(frame);
+        await new Promise((resolve) => setTimeout(resolve, 700));
+        const child = frame.contentWindow;
+        // The bridge's own carrier, used on the frame's document instead of the application's.
+        child.document.dispatchEvent(new child.CustomEvent('vimora-host-request', {
+          detail: JSON.stringify({ id: 1, body: 'close' }),
+        }));
+        results[name] = `${child.location.href} bridge:${typeof child.vimoraHost} handler:${typeof child.webkit?.messageHandlers?.vimora}`;
+      }
+      results.page = `handler:${typeof window.webkit?.messageHandlers?.vimora}`;
+      return results;
     }).catch((e) => ({ gone: e.message }));
     const ended = await Promise.race([own.exited.then(() => true), sleep(1000).then(() => false)]);
     assert.equal(ended, false, `the window closed (${JSON.stringify(seen)})`);
-    assert.deepEqual(seen, { frameHandler: 'undefined', pageHandler: 'undefined' }, 'no world of the page sees the handler');
-    // Control: the application document's own bridge still reaches the host.
-    assert.deepEqual(await own.closeFromPage(), { code: 0 });
+    assert.deepEqual(seen, {
+      blank: 'about:blank bridge:undefined handler:undefined',
+      private: 'vimora://app/app.html bridge:undefined handler:undefined',
+      page: 'handler:undefined',
+    }, 'no frame has the bridge, and no world of the page sees the host\'s handler');
+    // Control: the same request from the same frame, sent on the application document, closes it.
+    assert.deepEqual(await own.exitAfter(() => own.execute(() => {
+      const child = document.getElementById('private').contentWindow;
+      setTimeout(() => child.parent.document.dispatchEvent(new child.CustomEvent('vimora-host-request', {
+        detail: JSON.stringify({ id: 2, body: 'close' }),
+      })), 0);
+    })), { code: 0 });
   } finally {
     await own.close();
   }

@@ -7,7 +7,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, pressKey, sleep, startDisplay, startSessionBus,
+  APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay, startSessionBus,
   waitFor,
   windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
@@ -24,19 +24,6 @@ async function withHost(t, options = {}) {
   t.after(async () => { host.killGroup(); await host.exited; await profile.remove(); });
   const windowId = await findWindow(display, { pid: host.pid, host });
   return { host, profile, windowId };
-}
-
-// Escape goes to the page, which sends the close request; the page binds the key once loaded.
-async function closeWithEscape(host, windowId) {
-  let status;
-  host.exited.then((s) => { status = s; });
-  await waitFor(async () => {
-    if (status) return true;
-    await pressKey(display, windowId, 'Escape').catch(() => {});
-    await sleep(300);
-    return status !== undefined;
-  }, { timeout: 20000, what: 'the window to close on Escape' });
-  return host.exited;
 }
 
 test('the window is titled, sized, centred, limited in size, with the icon and class', async (t) => {
@@ -67,7 +54,7 @@ test('the window is titled, sized, centred, limited in size, with the icon and c
 
 test('Escape in the page closes the window and the process exits with 0', async (t) => {
   const { host, windowId } = await withHost(t);
-  const status = await closeWithEscape(host, windowId);
+  const status = await closeWithEscape(display, host, windowId);
   assert.deepEqual(status, { code: 0, signal: null });
   assert.equal(await countWindows(display), 0);
 });
@@ -103,6 +90,6 @@ test('a second launch presents the running window and ends', async (t) => {
   assert.equal(await countWindows(display), 1);
   assert.equal(await focused(), String(windowId));
 
-  const status = await closeWithEscape(first, windowId);
+  const status = await closeWithEscape(display, first, windowId);
   assert.equal(status.code, 0);
 });

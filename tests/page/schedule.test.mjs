@@ -303,6 +303,35 @@ test('a failure after start-up is dropped: the summary and the form stay; the ne
   assert.deepEqual(errors, []);
 });
 
+// Only reading the stored value is guarded. A fault anywhere else must surface, not leave the card
+// empty: here the drawing code is broken on purpose, then the store refuses to be read.
+test('a fault in the drawing code shows; a store that cannot be read is dropped like a damaged value', async () => {
+  const { page, errors } = await app.fresh({ schedule: '{"workStart":"08:45","workEnd":"18:15","sleep":"23:10","wake":"07:20","mode":"overtime"}' });
+  const shown = await scheduleView(page);
+  const faults = await inPage(page, () => {
+    const kept = [textOf, scheduleModes.find];
+    const outcome = (f) => { try { f(); return 'no error'; } catch (e) { return e.message; } };
+    textOf = () => { throw new Error('a bug in the summary'); };
+    const summary = [outcome(showScheduleStatus), outcome(loadSchedule)];
+    [textOf] = kept;
+    scheduleModes.find = () => { throw new Error('a bug in the mode lookup'); };
+    const mode = outcome(showScheduleStatus);
+    scheduleModes.find = kept[1];
+    const getItem = Storage.prototype.getItem;
+    Storage.prototype.getItem = () => { throw new DOMException('storage is off', 'SecurityError'); };
+    const unreadable = [outcome(showScheduleStatus), outcome(loadSchedule)];
+    Storage.prototype.getItem = getItem;
+    return { summary, mode, unreadable };
+  });
+  assert.deepEqual(faults, {
+    summary: ['a bug in the summary', 'a bug in the summary'],
+    mode: 'a bug in the mode lookup',
+    unreadable: ['no error', 'no error'],
+  });
+  assert.deepEqual(await scheduleView(page), shown, 'an unreadable store leaves the form and the card as they were');
+  assert.deepEqual(errors, []);
+});
+
 test('an unsaved change is lost at the next start', async () => {
   const { page } = await app.fresh({ schedule: JSON.stringify({ ...DEFAULTS, wake: '06:00' }) });
   await goTo(page, 'schedule');

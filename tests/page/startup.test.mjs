@@ -112,6 +112,52 @@ test('in the host, Escape closes also while the first-aid overlay is open', asyn
   assert.equal(await page.evaluate(() => window.__closeRequests), 1);
 });
 
+// An input method in the field, driven through the DevTools protocol's input-method commands:
+// a composition under way, the keys the engine hands the page meanwhile, and the text committed.
+async function inputMethod(page, context) {
+  const cdp = await context.newCDPSession(page);
+  const key = (type, windowsVirtualKeyCode) =>
+    cdp.send('Input.dispatchKeyEvent', { type, key: 'Escape', code: 'Escape', windowsVirtualKeyCode });
+  return {
+    compose: (text) => cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length }),
+    commit: (text) => cdp.send('Input.insertText', { text }),
+    async escape(keyCode = 27) { await key('keyDown', keyCode); await key('keyUp', keyCode); },
+    detach: () => cdp.detach(),
+  };
+}
+
+test('in the host, an Escape that belongs to an input method\'s composition does not close; every other one does', async (t) => {
+  const { page, context, errors } = await openApp(t, { bridge: true });
+  const requests = () => page.evaluate(() => window.__closeRequests);
+  for (const [pageId, field] of [['chat', '#chatInput'], ['sos', '#emergencyContact']]) {
+    await t.test(field, async () => {
+      await page.evaluate(() => { window.__closeRequests = 0; });
+      await page.click(`.nav-item[data-page="${pageId}"]`);
+      await page.fill(field, '');
+      await page.focus(field);
+      const ime = await inputMethod(page, context);
+      try {
+        await ime.compose('xin');
+        await ime.escape();
+        assert.equal(await requests(), 0, 'Escape during the composition');
+        await ime.compose('xinlv');
+        await ime.escape();
+        assert.equal(await requests(), 0, 'Escape during the composition, again');
+        await ime.commit('心率');
+        assert.equal(await page.inputValue(field), '心率', 'the typing went on to its end');
+        await ime.escape();
+        assert.equal(await requests(), 1, 'Escape after the text was committed');
+        // The key code an engine gives every key it hands to an input method.
+        await ime.escape(229);
+        assert.equal(await requests(), 1, 'Escape with the composition key code');
+      } finally {
+        await ime.detach();
+      }
+    });
+  }
+  assert.deepEqual(errors, []);
+});
+
 async function keyListeners(page, context) {
   const cdp = await context.newCDPSession(page);
   const found = [];

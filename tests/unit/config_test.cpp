@@ -1,54 +1,83 @@
 #include "application_context.hpp"
 #include "config.hpp"
-#include "setup_hook.hpp"
+#include "private_origin.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vimora {
 namespace {
 
-TEST(Configuration, Identity) {
-    const auto& id = app_config.identity;
-    EXPECT_EQ(id.product_name, "Aroven Vimora");
-    EXPECT_EQ(id.version, "1.0.0");
-    EXPECT_EQ(id.identifier, "com.corvane.vimora");
-    EXPECT_EQ(id.package_name, "cor-vane");
-    EXPECT_EQ(id.description, "Aroven Vimora — 年轻人猝死预防助手");
-    EXPECT_EQ(id.authors, "");
+bool is_element_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-TEST(Configuration, TheOneWindow) {
-    const auto& w = app_config.window;
-    EXPECT_EQ(w.label, "main");
-    EXPECT_EQ(w.title, "Aroven · Vimora — 年轻人猝死预防助手");
-    EXPECT_EQ(w.width, 1100);
-    EXPECT_EQ(w.height, 720);
-    EXPECT_EQ(w.min_width, 800);
-    EXPECT_EQ(w.min_height, 550);
-    EXPECT_TRUE(w.centered);
-    EXPECT_TRUE(w.resizable);
-    EXPECT_TRUE(w.decorated);
+// GApplication's rules for an application id: at most 255 characters, two or more elements
+// separated by dots, each element non-empty, of letters, digits, "_" and "-", and not starting
+// with a digit.
+bool is_application_id(std::string_view id) {
+    if (id.empty() || id.size() > 255) return false;
+    int elements = 0;
+    for (std::size_t start = 0; start <= id.size(); ++elements) {
+        const std::size_t end = std::min(id.find('.', start), id.size());
+        const std::string_view element = id.substr(start, end - start);
+        if (element.empty() || (element.front() >= '0' && element.front() <= '9') ||
+            !std::all_of(element.begin(), element.end(), is_element_char))
+            return false;
+        start = end + 1;
+    }
+    return elements >= 2;
 }
 
-TEST(Configuration, PrivateOriginAndSecurity) {
-    EXPECT_EQ(app_config.origin.scheme, "vimora");
-    EXPECT_EQ(app_config.origin.host, "app");
-    EXPECT_EQ(app_config.origin.origin, "vimora://app");
-    EXPECT_EQ(app_config.origin.root, "vimora://app/");
-    EXPECT_EQ(app_config.security.content_security_policy, std::nullopt);
-    EXPECT_EQ(app_config.grant.window_label, "main");
-    EXPECT_TRUE(app_config.grant.local_content_only);
+// The identifier names the profile and cache folders, the GApplication and WM_CLASS: it must be
+// one folder name that GApplication takes as an application id, or the host cannot start.
+TEST(Configuration, TheIdentifierIsAnApplicationIdAndOneFolderName) {
+    for (const std::string_view bad : {"vimora", "com..vimora", ".com.vimora", "com.vimora.", "com/corvane.vimora",
+                                       "com.1corvane.vimora", "com.corvane.vimora ", "../com.vimora", ""})
+        EXPECT_FALSE(is_application_id(bad)) << bad;
+    EXPECT_TRUE(is_application_id(app_config.identity.identifier)) << app_config.identity.identifier;
 }
 
-TEST(Configuration, StartUpConstants) {
-    EXPECT_EQ(context_thread_stack_bytes, 8'388'608u);
-    EXPECT_EQ(redirect_script.size(), 85u);
-    EXPECT_EQ(redirect_script,
-              "if(!window.location.href.includes('app.html')){window.location.replace('./app.html')}");
+TEST(Configuration, TheWindowOpensAtASizeItMayHave) {
+    const WindowConfig& w = app_config.window;
+    EXPECT_GT(w.min_width, 0);
+    EXPECT_GT(w.min_height, 0);
+    EXPECT_LE(w.min_width, w.width);
+    EXPECT_LE(w.min_height, w.height);
+    EXPECT_FALSE(w.title.empty());
+}
+
+// The engine writes a URL's scheme in lower case; a scheme written otherwise here would make
+// every document of the window look foreign to the checks that compare against it.
+TEST(Configuration, ThePrivateOriginIsWrittenAsTheEngineWritesIt) {
+    const PrivateOrigin& o = app_config.origin;
+    ASSERT_FALSE(o.scheme.empty());
+    EXPECT_TRUE(o.scheme.front() >= 'a' && o.scheme.front() <= 'z') << o.scheme;
+    for (const char c : o.scheme)
+        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') << o.scheme;
+    // A host with one of these would end or split the authority that the checks compare.
+    EXPECT_FALSE(o.host.empty());
+    EXPECT_EQ(o.host.find_first_of(":/?#@[]\\ "), std::string_view::npos) << o.host;
+}
+
+TEST(Configuration, TheOriginSpellingCheckRejectsRecordsThatDisagree) {
+    EXPECT_TRUE(spells_origin(app_config.origin));
+    for (const PrivateOrigin& o : {
+             PrivateOrigin{"vimora", "app", "vimora://ap", "vimora://ap/"},
+             PrivateOrigin{"vimora", "app", "vimora:/app", "vimora:/app/"},
+             PrivateOrigin{"vimora", "app", "vimora://appp", "vimora://appp/"},
+             PrivateOrigin{"vimora", "app", "vimora://app", "vimora://app"},
+             PrivateOrigin{"vimora", "app", "vimora://app", "vimora://app//"},
+             PrivateOrigin{"vimora", "app", "vimora://app", "other://app/"},
+             PrivateOrigin{"vimora", "app", "vimorx://app", "vimorx://app/"},
+         })
+        EXPECT_FALSE(spells_origin(o)) << o.origin << ' ' << o.root;
 }
 
 TEST(Configuration, WindowIconIsTheEmbeddedFile) {
@@ -59,13 +88,26 @@ TEST(Configuration, WindowIconIsTheEmbeddedFile) {
     EXPECT_TRUE(std::equal(icon.begin(), icon.end(), file.begin(), file.end()));
 }
 
-TEST(ApplicationContext, CarriesTheConfigurationStoreIconAndGrant) {
+// The store, the origin checks and the grant in one context all work with the origin and the
+// window of its record.
+TEST(ApplicationContext, ItsPartsAgreeOnTheOriginAndTheWindow) {
     const auto context = build_application_context();
-    EXPECT_EQ(context.config.identity.identifier, app_config.identity.identifier);
-    EXPECT_EQ(context.window_icon.data(), window_icon().data());
-    EXPECT_EQ(context.grant.window_label, "main");
-    EXPECT_TRUE(context.documents.get("/index.html").has_value());
+    const PrivateOrigin& origin = context.config.origin;
+
+    EXPECT_EQ(context.documents.origin(), origin.origin);
+    const Response start = context.documents.serve(origin.root);
+    EXPECT_EQ(start.status, 200);
+    EXPECT_EQ(start.body, context.documents.get("/index.html"));
+    EXPECT_EQ(start.header("Access-Control-Allow-Origin"), origin.origin);
+    EXPECT_EQ(context.documents.serve(std::string{origin.root} + "app.html").body, context.documents.get("/app.html"));
     EXPECT_TRUE(context.documents.get("/app.html").has_value());
+
+    EXPECT_TRUE(is_private_origin_url(origin.origin, origin.root));
+    EXPECT_TRUE(is_private_origin_url(origin.origin, std::string{origin.root} + "app.html"));
+    EXPECT_NE(private_origin_only_load_rules(origin.origin).find(std::string{origin.host}), std::string::npos);
+
+    EXPECT_EQ(context.grant.window_label, context.config.window.label);
+    EXPECT_EQ(context.window_icon.data(), window_icon().data());
 }
 
 }  // namespace

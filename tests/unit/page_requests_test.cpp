@@ -1,3 +1,4 @@
+#include "application_context.hpp"
 #include "page_requests.hpp"
 #include "private_origin.hpp"
 #include "stored_rules_name.hpp"
@@ -13,6 +14,8 @@
 namespace vimora {
 namespace {
 
+constexpr std::string_view origin = app_config.origin.origin;
+
 struct OriginCase {
     const char* url;
     bool private_origin;
@@ -22,16 +25,28 @@ struct OriginCase {
 class PrivateOrigin : public testing::TestWithParam<OriginCase> {};
 
 TEST_P(PrivateOrigin, OnlyTheExactSchemeAndHost) {
-    EXPECT_EQ(is_private_origin_url(GetParam().url), GetParam().private_origin) << GetParam().url;
+    EXPECT_EQ(is_private_origin_url(origin, GetParam().url), GetParam().private_origin) << GetParam().url;
 }
 
 // The engine's load rules must draw the same line as the navigation check.
 TEST_P(PrivateOrigin, LoadRulePatternsAgreeWithTheCheck) {
     const std::string url = GetParam().url;
     bool matched = false;
-    for (const std::string& pattern : private_origin_url_patterns())
+    for (const std::string& pattern : private_origin_url_patterns(origin))
         matched = matched || std::regex_search(url, std::regex{pattern});
     EXPECT_EQ(matched, GetParam().private_origin) << url;
+}
+
+// std::regex above reads the patterns as ECMAScript; the engine reads them in its content-rule
+// dialect, which has no alternation, groups or counted repetition and refuses a list that uses
+// them. Literal characters (escaped where special), a bracket class, "^" and "$" mean the same in
+// both, so while the patterns keep to those, the agreement above holds in the engine too.
+TEST(PrivateOriginLoadRules, PatternsKeepToWhatBothDialectsReadAlike) {
+    const std::regex common_subset{R"(\^(\\[^a-zA-Z0-9]|[a-zA-Z0-9:/_-]|\[[^\]\\^]*\])*\$?)"};
+    for (const std::string& pattern : private_origin_url_patterns(origin))
+        EXPECT_TRUE(std::regex_match(pattern, common_subset)) << pattern;
+    EXPECT_FALSE(std::regex_match(std::string{"^vimora://(app|other)/"}, common_subset));
+    EXPECT_FALSE(std::regex_match(std::string{"^vimora://a{2}pp/"}, common_subset));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"about:blank", false}, OriginCase{"", false}));
 
 TEST(PrivateOriginLoadRules, BlockEverythingThenLetThePrivateOriginThrough) {
-    EXPECT_EQ(private_origin_only_load_rules(),
+    EXPECT_EQ(private_origin_only_load_rules(origin),
               R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
               R"({"trigger":{"url-filter":"^vimora://app[/?#]","url-filter-is-case-sensitive":true},)"
               R"("action":{"type":"ignore-previous-rules"}},)"
@@ -56,7 +71,7 @@ TEST(PrivateOriginLoadRules, BlockEverythingThenLetThePrivateOriginThrough) {
 
 // A build reuses a compiled list only when its rules are the very same text.
 TEST(StoredRulesName, FollowsTheRulesText) {
-    const std::string rules = private_origin_only_load_rules();
+    const std::string rules = private_origin_only_load_rules(origin);
     EXPECT_EQ(stored_rules_name(rules), stored_rules_name(std::string{rules}));
     std::string changed = rules;
     changed.back() = ' ';
@@ -81,7 +96,9 @@ class CloseRequestRule : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(CloseRequestRule, AcceptsOnlyCloseFromTheMainWindowOnThePrivateOrigin) {
     const auto& c = GetParam();
-    EXPECT_EQ(accepts_close_request({.window_label = c.label, .document_url = c.url, .body = c.body}), c.accepted);
+    static const ApplicationContext context = build_application_context();
+    EXPECT_EQ(accepts_close_request(context, {.window_label = c.label, .document_url = c.url, .body = c.body}),
+              c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,11 +118,33 @@ INSTANTIATE_TEST_SUITE_P(
                     RequestCase{"second", "vimora://app/app.html", "close", false},
                     RequestCase{"", "vimora://app/app.html", "close", false}));
 
-TEST(CloseRequestHandler, ClosesTheMainWindowOnAnAcceptedRequest) {
-    testing_shell::FakeApp app;
-    app.window.emplace("main");
-    const auto answer = handle_page_request(app, {"main", "vimora://app/app.html", "close"});
-    EXPECT_EQ(answer.error, std::nullopt);
+// The window the context names is closed, and no other; once it is gone there is nothing left to
+// close, and the request is still answered without an error.
+TEST(CloseRequestHandler, ClosesTheMainWindowOnlyWhileItExists) {
+    struct Case {
+        std::optional<std::string> window;
+        int closes;
+    };
+    for (const auto& [window, closes] : {Case{"main", 1}, Case{"other", 0}, Case{std::nullopt, 0}}) {
+        testing_shell::FakeApp app;
+        if (window) app.window.emplace(*window);
+        const auto answer = handle_page_request(app, {"main", "vimora://app/app.html", "close"});
+        EXPECT_EQ(answer.error, std::nullopt) << window.value_or("no window");
+        EXPECT_EQ(app.looked_up, std::vector<std::string>{"main"}) << window.value_or("no window");
+        if (app.window) {
+            EXPECT_EQ(app.window->close_calls, closes) << *window;
+        }
+    }
+}
+
+TEST(CloseRequestHandler, TakesTheGrantOriginAndWindowFromItsContext) {
+    testing_shell::FakeApp app{testing_shell::context_unlike_the_table()};
+    app.window.emplace("second");
+    EXPECT_TRUE(handle_page_request(app, {"main", "vimora://app/app.html", "close"}).error.has_value());
+    EXPECT_TRUE(handle_page_request(app, {"second", "vimora://app/app.html", "close"}).error.has_value());
+    EXPECT_EQ(app.window->close_calls, 0);
+    EXPECT_EQ(handle_page_request(app, {"second", "test://elsewhere/app.html", "close"}).error, std::nullopt);
+    EXPECT_EQ(app.looked_up, std::vector<std::string>{"second"});
     EXPECT_EQ(app.window->close_calls, 1);
 }
 
@@ -119,12 +158,7 @@ TEST(CloseRequestHandler, RefusesEverythingElseAndDoesNothing) {
         EXPECT_TRUE(answer.error.has_value());
     }
     EXPECT_EQ(app.window->close_calls, 0);
-}
-
-TEST(CloseRequestHandler, WithTheWindowAlreadyGoneDoesNothingMore) {
-    testing_shell::FakeApp app;
-    const auto answer = handle_page_request(app, {"main", "vimora://app/app.html", "close"});
-    EXPECT_EQ(answer.error, std::nullopt);
+    EXPECT_TRUE(app.looked_up.empty()) << "a refused request does not even look for a window";
 }
 
 }  // namespace

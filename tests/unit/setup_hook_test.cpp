@@ -19,6 +19,15 @@ TEST(SetupHook, RetitlesTheMainWindowAndHandsItTheRedirectScript) {
     }
 }
 
+TEST(SetupHook, TakesTheWindowAndTitleFromItsContext) {
+    testing_shell::FakeApp app{testing_shell::context_unlike_the_table()};
+    app.window.emplace("second");
+    EXPECT_EQ(setup_main_window(app), std::nullopt);
+    EXPECT_EQ(app.looked_up, std::vector<std::string>{"second"});
+    EXPECT_EQ(app.window->titles, std::vector<std::string>{"another title"});
+    EXPECT_EQ(app.window->scripts.size(), 1u);
+}
+
 TEST(SetupHook, FailsWithoutAWindowMain) {
     testing_shell::FakeApp app;
     app.window.emplace("other");

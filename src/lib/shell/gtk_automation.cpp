@@ -1,7 +1,5 @@
 #include "gtk_automation.hpp"
 
-#include "../config.hpp"
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,10 +8,10 @@ namespace vimora::shell::gtk {
 
 namespace {
 
-void describe_application(WebKitAutomationSession* session) {
+void describe_application(WebKitAutomationSession* session, const Identity& identity) {
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, std::string{app_config.identity.product_name}.c_str());
-    const std::string version{app_config.identity.version};
+    webkit_application_info_set_name(info, std::string{identity.product_name}.c_str());
+    const std::string version{identity.version};
     unsigned major = 0, minor = 0, micro = 0;
     if (std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &micro) == 3)
         webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
@@ -24,15 +22,15 @@ void describe_application(WebKitAutomationSession* session) {
 
 }  // namespace
 
-Connection allow_automation(WebKitWebContext* engine, std::function<WebKitWebView*()> current_view) {
+Connection allow_automation(WebKitWebContext* engine, AutomationTarget target) {
     webkit_web_context_set_automation_allowed(engine, TRUE);
     // The sessions' own handlers belong to this handler's state, so they go with it.
     return connect(engine, signals::automation_started,
-                   [current_view = std::move(current_view), sessions = std::vector<Connection>{}](
+                   [target = std::move(target), sessions = std::vector<Connection>{}](
                        WebKitWebContext*, WebKitAutomationSession* session) mutable {
-                       describe_application(session);
+                       describe_application(session, target.identity);
                        sessions.push_back(connect(session, signals::create_web_view,
-                                                  [&current_view](WebKitAutomationSession*) { return current_view(); }));
+                                                  [&target](WebKitAutomationSession*) { return target.current_view(); }));
                    });
 }
 

@@ -89,7 +89,9 @@ public:
     GtkShell& operator=(const GtkShell&) = delete;
     ~GtkShell() override;
 
-    std::optional<Error> run();
+    [[nodiscard]] std::optional<Error> run();
+
+    [[nodiscard]] const ApplicationContext& context() const override { return context_; }
 
     Window* get_webview_window(std::string_view label) override {
         return main_ && main_->exists() && main_->label() == label ? main_.get() : nullptr;
@@ -217,7 +219,9 @@ void GtkShell::activate() {
 void GtkShell::open_main_window() {
     engine_ = gtk::create_web_engine(context_);
 #ifdef VIMORA_AUTOMATION
-    automation_ = gtk::allow_automation(engine_.context.get(), [this] { return main_ ? main_->view() : nullptr; });
+    automation_ = gtk::allow_automation(
+        engine_.context.get(), {.identity = context_.config.identity,
+                                .current_view = [this] { return main_ ? main_->view() : nullptr; }});
 #endif
     bridge_ = gtk::create_page_bridge(context_.config.origin.root,
                                       [this](std::optional<std::string_view> body) { return receive(body); });
@@ -225,11 +229,12 @@ void GtkShell::open_main_window() {
     // load to it as well (images, scripts, fetches, beacons, sockets). No document loads before
     // they are in place. Loading a stored list takes tens of milliseconds on the engine's own
     // thread, while the window below is built and shown.
-    gtk::add_load_rules(bridge_.content.get(), private_origin_only_load_rules(),
+    gtk::add_load_rules(bridge_.content.get(), private_origin_only_load_rules(context_.config.origin.origin),
                         {.preferred = engine_.rule_store_dir.get(),
                          .make_fallback = [this] { return rules_fallback_folder(); }},
                         [this](std::optional<Error> failure) { rules_added(std::move(failure)); });
-    WebKitWebView* view = gtk::create_web_view(engine_.context.get(), bridge_.content.get(), automation_build);
+    WebKitWebView* view =
+        gtk::create_web_view(engine_.context.get(), bridge_.content.get(), context_.config.origin, automation_build);
     page_process_watch_ = gtk::connect(view, gtk::signals::web_process_terminated,
                                        [this](WebKitWebView* ended, WebKitWebProcessTerminationReason reason) {
                                            page_process_ended(ended, reason);

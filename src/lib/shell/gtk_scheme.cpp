@@ -30,13 +30,14 @@ void answer(WebKitURISchemeRequest* request, const Response& response) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer store) {
+    const auto& documents = *static_cast<const DocumentStore*>(store);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    if (uri == nullptr || !is_private_origin_url(uri)) {
+    if (uri == nullptr || !is_private_origin_url(documents.origin(), uri)) {
         fail_request(request, "not a document of this application");
         return;
     }
     try {
-        answer(request, static_cast<const DocumentStore*>(store)->serve(uri));
+        answer(request, documents.serve(uri));
     } catch (const std::exception& e) {
         fail_request(request, e.what());
     }

@@ -35,6 +35,7 @@ inline constexpr Signal<WebKitWebView, gboolean, WebKitContextMenu*, GdkEvent*, 
 inline constexpr Signal<WebKitWebView, gboolean, WebKitPolicyDecision*, WebKitPolicyDecisionType> decide_policy{
     "decide-policy"};
 inline constexpr Signal<WebKitWebView, gboolean> enter_fullscreen{"enter-fullscreen"};
+inline constexpr Signal<WebKitWebView, void, WebKitLoadEvent> load_changed{"load-changed"};
 inline constexpr Signal<WebKitWebView, gboolean, WebKitPermissionRequest*> permission_request{"permission-request"};
 inline constexpr Signal<WebKitWebView, gboolean, WebKitPrintOperation*> print{"print"};
 inline constexpr Signal<WebKitWebView, gboolean, WebKitPermissionStateQuery*> query_permission_state{
@@ -113,11 +114,11 @@ template <class Instance, class Return, class... Args, class Callback>
     return Connection{instance, detail::connect_handler(instance, signal, std::move(callback), detail)};
 }
 
-// The same for a handler that holds no state: a function, or a lambda that captures nothing. It
-// stays for as long as the instance lives.
+// The same for a handler whose state is all its own (a function, a lambda that captures nothing
+// or only copies, never a pointer to another object): it stays for as long as the instance lives.
 template <class Instance, class Return, class... Args, class Callback>
-    requires std::is_invocable_v<Callback&, Instance*, Args...> &&
-             (std::is_empty_v<Callback> || std::is_function_v<std::remove_pointer_t<Callback>>)
+    requires std::is_invocable_v<Callback&, Instance*, Args...> && (!std::is_pointer_v<Callback> ||
+                                                                     std::is_function_v<std::remove_pointer_t<Callback>>)
 void attach(Instance* instance, const Signal<Instance, Return, Args...>& signal, Callback callback) {
     detail::connect_handler(instance, signal, std::move(callback), nullptr);
 }

@@ -14,7 +14,7 @@ namespace vimora::shell::gtk {
 
 namespace {
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+gboolean decide_policy(const PrivateOrigin& origin, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             // Links, dropped files and scripted navigations alike: the document stays the
@@ -22,7 +22,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (uri != nullptr && is_private_origin_url(uri)) return FALSE;
+            if (uri != nullptr && is_private_origin_url(origin.origin, uri))
+                return FALSE;
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -83,7 +84,7 @@ WebEngine create_web_engine(const ApplicationContext& context) {
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
-                               bool controlled_by_automation) {
+                               const PrivateOrigin& origin, bool controlled_by_automation) {
     auto settings = adopt(webkit_settings_new());
     // Measured here: software rendering paints the first frame sooner and uses less memory.
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -97,7 +98,11 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine, "user-content-manager",
                                               content, "settings", settings.get(), "is-controlled-by-automation",
                                               controlled_by_automation ? TRUE : FALSE, nullptr));
-    attach(view, signals::decide_policy, &decide_policy);
+    // The origin's texts are the configuration's own, which lives as long as the program.
+    attach(view, signals::decide_policy,
+           [origin](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+               return decide_policy(origin, decision, type);
+           });
     attach(view, signals::permission_request, &deny_permission);
     attach(view, signals::query_permission_state, &report_permission_denied);
     attach(view, signals::print, &refuse_print);

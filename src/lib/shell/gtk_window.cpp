@@ -2,6 +2,8 @@
 
 #include "gtk_handles.hpp"
 
+#include <utility>
+
 namespace vimora::shell::gtk {
 
 namespace {
@@ -38,11 +40,18 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     destroyed_ = connect(GTK_WIDGET(window_), signals::destroy, [this](GtkWidget*) { on_destroyed(); });
+    first_commit_ = connect(view_, signals::load_changed, [this](WebKitWebView*, WebKitLoadEvent event) {
+        on_load_changed(event);
+    });
 }
 
 MainWindow::~MainWindow() { destroy(); }
 
 void MainWindow::on_destroyed() {
+    // The view still exists here: the window destroys its children after this handler.
+    first_commit_.disconnect();
+    waiting_for_first_commit_ = false;
+    scripts_for_first_document_.clear();
     window_ = nullptr;
     view_ = nullptr;
     if (gone_) gone_();
@@ -54,8 +63,22 @@ std::optional<Error> MainWindow::set_title(std::string_view title) {
     return std::nullopt;
 }
 
+void MainWindow::on_load_changed(WebKitLoadEvent event) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // The first document has arrived: what waited for it runs now, in the order handed over.
+    waiting_for_first_commit_ = false;
+    for (const std::string& script : std::exchange(scripts_for_first_document_, {})) (void)evaluate_script(script);
+    first_commit_.disconnect();  // last: this handler's own state goes with it
+}
+
 std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
     if (view_ == nullptr) return gone();
+    // Until the first document commits, the view holds the engine's initial about:blank, where a
+    // relative address such as the redirect's "./app.html" cannot resolve and only throws.
+    if (waiting_for_first_commit_) {
+        scripts_for_first_document_.emplace_back(script);
+        return std::nullopt;
+    }
     // Fire and forget: whatever the script throws stays in the page.
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vimora::shell::gtk {
 
@@ -27,8 +28,8 @@ public:
     MainWindow& operator=(const MainWindow&) = delete;
 
     [[nodiscard]] std::string_view label() const override { return label_; }
-    std::optional<Error> set_title(std::string_view title) override;
-    std::optional<Error> evaluate_script(std::string_view script) override;
+    [[nodiscard]] std::optional<Error> set_title(std::string_view title) override;
+    [[nodiscard]] std::optional<Error> evaluate_script(std::string_view script) override;
     void close() override;
 
     void show();
@@ -44,13 +45,18 @@ public:
 
 private:
     void on_destroyed();
+    void on_load_changed(WebKitLoadEvent event);
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
     bool closing_ = false;
     std::function<void()> gone_;
+    // Until the view's first document commits, scripts wait here for it.
+    bool waiting_for_first_commit_ = true;
+    std::vector<std::string> scripts_for_first_document_;
     Connection destroyed_;
+    Connection first_commit_;
 };
 
 }  // namespace vimora::shell::gtk

@@ -18,9 +18,11 @@ public:
 
     [[nodiscard]] virtual std::string_view label() const = 0;
     // Takes effect on the native title bar at once.
-    virtual std::optional<Error> set_title(std::string_view title) = 0;
-    // Runs `script` as page script in whatever document the window holds when it arrives.
-    virtual std::optional<Error> evaluate_script(std::string_view script) = 0;
+    [[nodiscard]] virtual std::optional<Error> set_title(std::string_view title) = 0;
+    // Runs `script` as page script in the document the window holds when it arrives. Before the
+    // window's first document has arrived it waits for that one: the engine's initial empty
+    // document has no address that a relative one could be resolved against.
+    [[nodiscard]] virtual std::optional<Error> evaluate_script(std::string_view script) = 0;
     // As if the user had used the window's close control; once the window is closing or gone,
     // nothing more happens.
     virtual void close() = 0;
@@ -30,6 +32,9 @@ public:
 class App {
 public:
     virtual ~App() = default;
+    // The context the application was started with: what the hook and the handler know of the
+    // configuration, the grant included.
+    [[nodiscard]] virtual const ApplicationContext& context() const = 0;
     // The window whose one web view bears `label`, or nullptr.
     virtual Window* get_webview_window(std::string_view label) = 0;
 };
@@ -65,7 +70,7 @@ public:
     [[nodiscard]] RequestHandler request_handler() const { return on_request_; }
 
 private:
-    static std::optional<Error> no_setup(App&) { return std::nullopt; }
+    [[nodiscard]] static std::optional<Error> no_setup(App&) { return std::nullopt; }
     static PageAnswer refuse(App&, const PageRequest&) { return {.error = "no request handler"}; }
 
     SetupHook setup_ = &no_setup;
@@ -78,6 +83,6 @@ inline Builder create_builder() { return Builder{}; }
 // Creates the event loop and the configured window, runs the setup hook, serves the documents
 // and answers page requests until the window is gone. Returns an error only when the application
 // cannot be built or started (no display, no window, a setup hook that fails).
-std::optional<Error> run(const Builder& builder, ApplicationContext context);
+[[nodiscard]] std::optional<Error> run(const Builder& builder, ApplicationContext context);
 
 }  // namespace vimora::shell

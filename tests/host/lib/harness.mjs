@@ -33,6 +33,7 @@
 //   windowGeometry(display, windowId) → {x, y, width, height} of the window on the screen.
 //   xdotool(display, ...args)         → xdotool's standard output.
 //   pressKey(display, windowId, key)  focuses the window, then types key (xdotool key names).
+//   closeWithEscape(display, host, windowId)   presses Escape until the host exits; → its status.
 //   screenshotDisplay(display, file)  writes the whole screen as PNG (ImageMagick import).
 //   waitFor(probe, {timeout, interval, what})   polls probe until it returns a truthy value.
 //   sleep(ms)
@@ -261,6 +262,21 @@ export async function windowGeometry(display, windowId) {
 export async function pressKey(display, windowId, key) {
   await xdotool(display, 'windowfocus', '--sync', windowId);
   await xdotool(display, 'key', key);
+}
+
+// Presses Escape in the window until the host exits, and returns its exit status. The page binds
+// the key only once app.html has loaded with the host's bridge, so an exit shows the page was
+// reached.
+export async function closeWithEscape(display, host, windowId) {
+  let status;
+  host.exited.then((s) => { status = s; });
+  await waitFor(async () => {
+    if (status) return true;
+    await pressKey(display, windowId, 'Escape').catch(() => {});
+    await sleep(300);
+    return status !== undefined;
+  }, { timeout: 20000, what: 'the window to close on Escape' });
+  return host.exited;
 }
 
 export async function screenshotDisplay(display, file) {
