@@ -44,8 +44,16 @@ int run() {
     }
     if (!context) return fail("creating the generated application context failed: " + build_failure);
 
-    if (const auto error = shell::run(builder, std::move(*context)))
-        return fail("error while running the application: " + error->message);
+    // Whatever goes wrong while running ends with the diagnostic and the status, never an abort.
+    std::optional<Error> error;
+    try {
+        error = shell::run(builder, std::move(*context));
+    } catch (const std::exception& e) {
+        error = Error{e.what()};
+    } catch (...) {
+        error = Error{"unknown error"};
+    }
+    if (error) return fail("error while running the application: " + error->message);
     return exit_success;
 }
 

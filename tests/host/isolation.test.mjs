@@ -15,6 +15,7 @@ import {
   countWindows, findWindow, launchHost, makeProfile, releaseBin, sharedSession, sleep, startSession, waitFor,
   windowGeometry, xdotool,
 } from './lib/harness.mjs';
+import { tryTheNetworkInPage } from './support/network.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -213,18 +214,7 @@ test('a close request sent on a frame\'s own document does not reach the host; o
 // reaches nothing outside the private origin, while the page's own origin stays reachable.
 // Every load the page starts itself, towards the recorder; answers what the page's own fetch got.
 function tryTheNetwork(base) {
-  return shared.session.executeAsync(async (base) => {
-    new Image().src = `${base}/image`;
-    const script = Object.assign(document.createElement('script'), { src: `${base}/script` });
-    document.head.append(script);
-    await fetch(`${base}/fetch`, { mode: 'no-cors' }).catch(() => {});
-    navigator.sendBeacon(`${base}/beacon`, 'x');
-    try { new WebSocket(`${base.replace('http', 'ws')}/socket`); } catch { /* refused outright */ }
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    script.remove();
-    const response = await fetch('/index.html');
-    return `${response.status} ${(await response.text()).length}`;
-  }, base);
+  return shared.session.executeAsync(tryTheNetworkInPage, base);
 }
 
 // The compiled rule lists in the profile's cache, by file name, with their modification times.

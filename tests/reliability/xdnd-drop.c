@@ -1,8 +1,9 @@
 /* Drops a file on an X window the way a file manager does, through the XDND protocol:
  *
- *   xdnd-drop WINDOW X Y URI
+ *   xdnd-drop WINDOW X Y URI [TYPE]
  *
- * An invisible source window offers URI as text/uri-list, moves over WINDOW to (X, Y) in the
+ * An invisible source window offers URI as text/uri-list (or, with TYPE, the text as that type,
+ * e.g. text/plain, as an editor drags a selection), moves over WINDOW to (X, Y) in the
  * window's own coordinates, drops if the target accepts, and serves the data when the target asks
  * for it. Prints one line: status=<accept|refuse|none> requests=<n> finished=<accept|refuse|none>.
  * Exits 0 once the exchange is over (finished or timed out), 2 on a usage or display error.
@@ -57,8 +58,8 @@ static int next_event(XEvent *event, long deadline) {
 static const char *verdict(int seen, int accepted) { return !seen ? "none" : accepted ? "accept" : "refuse"; }
 
 int main(int argc, char **argv) {
-    if (argc != 5) {
-        fprintf(stderr, "usage: xdnd-drop WINDOW X Y URI\n");
+    if (argc != 5 && argc != 6) {
+        fprintf(stderr, "usage: xdnd-drop WINDOW X Y URI [TYPE]\n");
         return 2;
     }
     display = XOpenDisplay(NULL);
@@ -68,13 +69,15 @@ int main(int argc, char **argv) {
     }
     Window target = (Window)strtoul(argv[1], NULL, 0);
     int x = atoi(argv[2]), y = atoi(argv[3]);
+    const char *type_name = argc == 6 ? argv[5] : "text/uri-list";
     char data[4096];
-    snprintf(data, sizeof data, "%s\r\n", argv[4]);
+    /* A URI list ends each line with CRLF; other text goes as it is. */
+    snprintf(data, sizeof data, strcmp(type_name, "text/uri-list") == 0 ? "%s\r\n" : "%s", argv[4]);
 
     Atom aware = atom("XdndAware"), selection = atom("XdndSelection"), enter = atom("XdndEnter"),
          position = atom("XdndPosition"), status = atom("XdndStatus"), drop = atom("XdndDrop"),
          finished = atom("XdndFinished"), leave = atom("XdndLeave"), copy = atom("XdndActionCopy"),
-         uri_list = atom("text/uri-list");
+         uri_list = atom(type_name);
 
     /* The protocol version the target speaks, from its XdndAware property. */
     Atom type;

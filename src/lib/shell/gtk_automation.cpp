@@ -2,17 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vimora::shell::gtk {
 
 namespace {
 
-WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer target) {
-    return static_cast<const AutomationTarget*>(target)->current_view();
-}
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer target) {
-    const Identity& identity = static_cast<const AutomationTarget*>(target)->identity;
+void describe_application(WebKitAutomationSession* session, const Identity& identity) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string{identity.product_name}.c_str());
     const std::string version{identity.version};
@@ -22,15 +18,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                                             static_cast<guint64>(micro));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(&on_create_web_view), target);
 }
 
 }  // namespace
 
-void allow_automation(WebKitWebContext* engine, const AutomationTarget& target) {
+Connection allow_automation(WebKitWebContext* engine, AutomationTarget target) {
     webkit_web_context_set_automation_allowed(engine, TRUE);
-    g_signal_connect(engine, "automation-started", G_CALLBACK(&on_automation_started),
-                     const_cast<AutomationTarget*>(&target));
+    // The sessions' own handlers belong to this handler's state, so they go with it.
+    return connect(engine, signals::automation_started,
+                   [target = std::move(target), sessions = std::vector<Connection>{}](
+                       WebKitWebContext*, WebKitAutomationSession* session) mutable {
+                       describe_application(session, target.identity);
+                       sessions.push_back(connect(session, signals::create_web_view,
+                                                  [&target](WebKitAutomationSession*) { return target.current_view(); }));
+                   });
 }
 
 }  // namespace vimora::shell::gtk

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../config.hpp"
+#include "gtk_signal.hpp"
 
 #include <webkit2/webkit2.h>
 
@@ -16,7 +17,8 @@ struct AutomationTarget {
     std::function<WebKitWebView*()> current_view;
 };
 
-// `target` must outlive `engine`.
-void allow_automation(WebKitWebContext* engine, const AutomationTarget& target);
+// Gives `target` to automation sessions for as long as the returned connection is kept; the
+// identity must outlive it.
+[[nodiscard]] Connection allow_automation(WebKitWebContext* engine, AutomationTarget target);
 
 }  // namespace vimora::shell::gtk

@@ -30,4 +30,11 @@ Object<T> adopt(T* handle) {
     return Object<T>{handle};
 }
 
+// Takes a reference of its own to an object someone else holds (a borrowed pointer), for as long
+// as the handle lives.
+template <class T>
+Object<T> ref(T* handle) {
+    return Object<T>{static_cast<T*>(g_object_ref(handle))};
+}
+
 }  // namespace vimora::shell::gtk

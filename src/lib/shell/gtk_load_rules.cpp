@@ -3,6 +3,7 @@
 #include "gtk_handles.hpp"
 #include "stored_rules_name.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,20 @@ struct Pending {
     Object<WebKitUserContentManager> content;
     std::string rules;
     std::string name;
+    RuleStores stores;
+    RulesAdded added;
+    std::string preferred_failure;  // why the preferred store could not take the list
 };
 
 // Each step takes the Pending back from the engine and hands it on to the next, or frees it.
 std::unique_ptr<Pending> take(gpointer pending) { return std::unique_ptr<Pending>{static_cast<Pending*>(pending)}; }
 
 WebKitUserContentFilterStore* as_store(GObject* store) { return WEBKIT_USER_CONTENT_FILTER_STORE(store); }
+
+std::string message_of(GError* error) {
+    const OwnedError owned{error};
+    return owned ? owned->message : "unknown error";
+}
 
 void forgotten(GObject* store, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
@@ -44,17 +53,51 @@ void forget_older_lists(GObject* store, GAsyncResult* result, gpointer pending_d
     }
 }
 
-void add_compiled(GObject* store, GAsyncResult* result, gpointer pending_data) {
+void add(Pending& pending, WebKitUserContentFilter* filter) {
+    webkit_user_content_manager_add_filter(pending.content.get(), filter);
+    pending.added(std::nullopt);
+}
+
+void compile(WebKitUserContentFilterStore* store, std::unique_ptr<Pending> pending, GAsyncReadyCallback next) {
+    const Bytes source{g_bytes_new(pending->rules.data(), pending->rules.size())};
+    const std::string name = pending->name;  // read before the Pending is handed on
+    webkit_user_content_filter_store_save(store, name.c_str(), source.get(), nullptr, next, pending.release());
+}
+
+void added_from_fallback(GObject* store, GAsyncResult* result, gpointer pending_data) {
+    const auto pending = take(pending_data);
+    GError* error = nullptr;
+    const Filter filter{webkit_user_content_filter_store_save_finish(as_store(store), result, &error)};
+    if (filter)
+        add(*pending, filter.get());
+    else
+        pending->added(Error{pending->preferred_failure + "; in a temporary folder: " + message_of(error)});
+}
+
+// The page must never run unconfined: a store that cannot be written (a full disk, a cache folder
+// that is a file or belongs to someone else) costs a compile at every start instead.
+void compile_into_fallback(std::unique_ptr<Pending> pending) {
+    std::string folder;
+    try {
+        folder = pending->stores.make_fallback().string();
+    } catch (const std::exception& e) {
+        pending->added(Error{pending->preferred_failure + "; " + e.what()});
+        return;
+    }
+    const auto store = adopt(webkit_user_content_filter_store_new(folder.c_str()));
+    compile(store.get(), std::move(pending), &added_from_fallback);
+}
+
+void added_compiled(GObject* store, GAsyncResult* result, gpointer pending_data) {
     auto pending = take(pending_data);
     GError* error = nullptr;
     const Filter filter{webkit_user_content_filter_store_save_finish(as_store(store), result, &error)};
     if (!filter) {
-        // The page still works; it is only less confined than it should be.
-        const OwnedError owned{error};
-        g_warning("load rules not compiled: %s", owned->message);
+        pending->preferred_failure = "in " + pending->stores.preferred + ": " + message_of(error);
+        compile_into_fallback(std::move(pending));
         return;
     }
-    webkit_user_content_manager_add_filter(pending->content.get(), filter.get());
+    add(*pending, filter.get());
     webkit_user_content_filter_store_fetch_identifiers(as_store(store), nullptr, &forget_older_lists,
                                                        pending.release());
 }
@@ -64,25 +107,26 @@ void add_stored_or_compile(GObject* store, GAsyncResult* result, gpointer pendin
     GError* error = nullptr;
     const Filter filter{webkit_user_content_filter_store_load_finish(as_store(store), result, &error)};
     if (filter) {
-        webkit_user_content_manager_add_filter(pending->content.get(), filter.get());
+        add(*pending, filter.get());
         return;
     }
     // Not stored yet, or stored by an engine whose format differs: compile the rules again.
     const OwnedError not_loaded{error};
-    const Bytes source{g_bytes_new(pending->rules.data(), pending->rules.size())};
-    const std::string name = pending->name;  // read before the Pending is handed on
-    webkit_user_content_filter_store_save(as_store(store), name.c_str(), source.get(), nullptr, &add_compiled,
-                                          pending.release());
+    compile(as_store(store), std::move(pending), &added_compiled);
 }
 
 }  // namespace
 
-void add_load_rules(WebKitUserContentManager* content, std::string_view rules, const char* store_dir) {
-    const auto store = adopt(webkit_user_content_filter_store_new(store_dir));
+void add_load_rules(WebKitUserContentManager* content, std::string_view rules, RuleStores stores,
+                    RulesAdded added) {
+    const auto store = adopt(webkit_user_content_filter_store_new(stores.preferred.c_str()));
     auto pending = std::make_unique<Pending>(Pending{
-        .content = adopt(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+        .content = ref(content),
         .rules = std::string{rules},
         .name = stored_rules_name(rules),
+        .stores = std::move(stores),
+        .added = std::move(added),
+        .preferred_failure = {},
     });
     const std::string name = pending->name;
     webkit_user_content_filter_store_load(store.get(), name.c_str(), nullptr, &add_stored_or_compile,

@@ -72,8 +72,7 @@ void add_top_document_script(WebKitUserContentManager* content, const char* sour
     webkit_user_content_manager_add_script(content, script.get());
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    const auto& sink = *static_cast<const PageMessageSink*>(data);
+gboolean on_message(const PageMessageSink& sink, JSCValue* value, WebKitScriptMessageReply* reply) {
     PageAnswer answer;
     try {
         std::optional<std::string> text;
@@ -96,7 +95,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-Object<WebKitUserContentManager> create_page_bridge(std::string_view private_root, const PageMessageSink& sink) {
+PageBridge create_page_bridge(std::string_view private_root, PageMessageSink sink) {
     auto content = adopt(webkit_user_content_manager_new());
     const std::string pattern = std::string{private_root} + "*";
     const char* const allow_list[] = {pattern.c_str(), nullptr};
@@ -104,13 +103,13 @@ Object<WebKitUserContentManager> create_page_bridge(std::string_view private_roo
     add_top_document_script(content.get(), bridge_side_script, bridge_world, allow_list);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler_name,
                                                                             bridge_world);
-    g_signal_connect(content.get(), "script-message-with-reply-received::vimora", G_CALLBACK(&on_message),
-                     const_cast<PageMessageSink*>(&sink));
-    return content;
-}
-
-void disconnect_page_bridge(WebKitUserContentManager* content, const PageMessageSink& sink) {
-    g_signal_handlers_disconnect_by_data(content, const_cast<PageMessageSink*>(&sink));
+    auto messages = connect(
+        content.get(), signals::script_message_with_reply_received,
+        [sink = std::move(sink)](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) {
+            return on_message(sink, value, reply);
+        },
+        handler_name);
+    return PageBridge{.content = std::move(content), .messages = std::move(messages)};
 }
 
 }  // namespace vimora::shell::gtk

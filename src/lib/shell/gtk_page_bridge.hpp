@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gtk_handles.hpp"
+#include "gtk_signal.hpp"
 #include "shell.hpp"
 
 #include <webkit2/webkit2.h>
@@ -16,11 +17,14 @@ namespace vimora::shell::gtk {
 // Receives each request: its text, or nothing when the page sent another kind of value.
 using PageMessageSink = std::function<PageAnswer(std::optional<std::string_view>)>;
 
-// A content manager that installs the bridge, before the page's own script, into top-level
-// documents under `private_root` (e.g. "vimora://app/") and hands every message to `sink`,
-// which must outlive the manager or be disconnected with disconnect_page_bridge first.
-Object<WebKitUserContentManager> create_page_bridge(std::string_view private_root, const PageMessageSink& sink);
+struct PageBridge {
+    Object<WebKitUserContentManager> content;
+    Connection messages;  // what `sink` uses must outlive this, not the manager
+};
 
-void disconnect_page_bridge(WebKitUserContentManager* content, const PageMessageSink& sink);
+// A content manager that installs the bridge, before the page's own script, into top-level
+// documents under `private_root` (e.g. "vimora://app/") and hands every message to `sink` for as
+// long as the bridge's connection is kept.
+PageBridge create_page_bridge(std::string_view private_root, PageMessageSink sink);
 
 }  // namespace vimora::shell::gtk

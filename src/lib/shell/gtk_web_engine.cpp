@@ -1,7 +1,12 @@
 #include "gtk_web_engine.hpp"
 
 #include "../private_origin.hpp"
+#include "gtk_app_menu.hpp"
+#include "gtk_dropped_addresses.hpp"
 #include "gtk_scheme.hpp"
+#include "gtk_signal.hpp"
+
+#include <glib/gstdio.h>
 
 #include <string>
 
@@ -9,8 +14,7 @@ namespace vimora::shell::gtk {
 
 namespace {
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer origin) {
+gboolean decide_policy(const PrivateOrigin& origin, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             // Links, dropped files and scripted navigations alike: the document stays the
@@ -18,7 +22,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (uri != nullptr && is_private_origin_url(static_cast<const PrivateOrigin*>(origin)->origin, uri))
+            if (uri != nullptr && is_private_origin_url(origin.origin, uri))
                 return FALSE;
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -31,14 +35,30 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
     }
 }
 
-gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request) {
     webkit_permission_request_deny(request);
     return TRUE;
 }
 
-gboolean report_permission_denied(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+gboolean report_permission_denied(WebKitWebView*, WebKitPermissionStateQuery* query) {
     webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
     return TRUE;
+}
+
+// Print dialogs and full screen belong to a browser; the page asks for neither on its own. (Full
+// screen is also off in the settings; this covers any request that does not go by them.)
+gboolean refuse_full_screen(WebKitWebView*) { return TRUE; }
+gboolean refuse_print(WebKitWebView*, WebKitPrintOperation*) { return TRUE; }
+
+// Nothing of the application is a file to save; without this a link's download would land in
+// the user's download folder.
+void cancel_download(WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); }
+
+// The profile holds health data (the emergency contact, the risk result, the schedule): only its
+// owner may read it, whatever the umask, and a folder an earlier version made more open is tightened.
+void make_private_folder(const char* path) {
+    g_mkdir_with_parents(path, 0700);
+    g_chmod(path, 0700);
 }
 
 }  // namespace
@@ -48,6 +68,9 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     const String data_dir{g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr)};
     const String cache_dir{g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr)};
 
+    make_private_folder(data_dir.get());
+    make_private_folder(cache_dir.get());
+
     WebEngine engine;
     engine.data_manager = adopt(webkit_website_data_manager_new(
         "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
@@ -55,6 +78,7 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);
+    attach(engine.context.get(), signals::download_started, &cancel_download);
     engine.rule_store_dir.reset(g_build_filename(cache_dir.get(), "content-rules", nullptr));
     return engine;
 }
@@ -68,13 +92,23 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     // The documents are UTF-8 whether or not they say so.
     webkit_settings_set_default_charset(settings.get(), "utf-8");
     if (controlled_by_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
+    // An application window has no full-screen mode: requests fail in the page, which knows then.
+    webkit_settings_set_enable_fullscreen(settings.get(), FALSE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine, "user-content-manager",
                                               content, "settings", settings.get(), "is-controlled-by-automation",
                                               controlled_by_automation ? TRUE : FALSE, nullptr));
-    g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy), const_cast<PrivateOrigin*>(&origin));
-    g_signal_connect(view, "permission-request", G_CALLBACK(&deny_permission), nullptr);
-    g_signal_connect(view, "query-permission-state", G_CALLBACK(&report_permission_denied), nullptr);
+    // The origin's texts are the configuration's own, which lives as long as the program.
+    attach(view, signals::decide_policy,
+           [origin](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+               return decide_policy(origin, decision, type);
+           });
+    attach(view, signals::permission_request, &deny_permission);
+    attach(view, signals::query_permission_state, &report_permission_denied);
+    attach(view, signals::print, &refuse_print);
+    attach(view, signals::enter_fullscreen, &refuse_full_screen);
+    offer_app_menu_only(view);
+    refuse_dropped_scripts(view);
     return view;
 }
 

@@ -15,13 +15,14 @@ struct WebEngine {
 };
 
 // A persistent profile under the user's data folder (cache under the cache folder), both named
-// by the application's identifier, and an engine context that serves the private origin from
-// `context.documents`, which must outlive the engine.
+// by the application's identifier and readable by the user alone, and an engine context that
+// serves the private origin from `context.documents`, which must outlive the engine, and cancels
+// every download.
 WebEngine create_web_engine(const ApplicationContext& context);
 
-// A web view (floating reference) that stays on the private origin `origin` (which must outlive
-// the view): navigations elsewhere and new windows are refused, permission requests denied,
-// developer tools off.
+// A web view (floating reference) that stays on the private origin `origin`: navigations elsewhere
+// and new windows are refused, permission requests denied, developer tools off, print and
+// full-screen requests refused, and only an application's context menu.
 WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
                                const PrivateOrigin& origin, bool controlled_by_automation);
 

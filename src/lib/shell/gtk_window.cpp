@@ -21,10 +21,12 @@ Error gone() { return Error{"the window no longer exists"}; }
 }  // namespace
 
 MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
-                       std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view)
+                       std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view,
+                       std::function<void()> gone)
     : label_(config.label),
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
-      view_(view) {
+      view_(view),
+      gone_(std::move(gone)) {
     gtk_window_set_application(window_, app);
     gtk_window_set_title(window_, std::string{config.title}.c_str());
     gtk_window_set_default_size(window_, config.width, config.height);
@@ -41,20 +43,22 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     gtk_window_set_icon_name(window_, g_get_prgname());
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-    g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroyed), this);
-    first_commit_handler_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
+    destroyed_ = connect(GTK_WIDGET(window_), signals::destroy, [this](GtkWidget*) { on_destroyed(); });
+    first_commit_ = connect(view_, signals::load_changed, [this](WebKitWebView*, WebKitLoadEvent event) {
+        on_load_changed(event);
+    });
 }
 
 MainWindow::~MainWindow() { destroy(); }
 
-void MainWindow::on_destroyed(GtkWidget*, gpointer self) {
-    auto* window = static_cast<MainWindow*>(self);
+void MainWindow::on_destroyed() {
     // The view still exists here: the window destroys its children after this handler.
-    if (window->first_commit_handler_ != 0) g_signal_handler_disconnect(window->view_, window->first_commit_handler_);
-    window->first_commit_handler_ = 0;
-    window->scripts_for_first_document_.clear();
-    window->window_ = nullptr;
-    window->view_ = nullptr;
+    first_commit_.disconnect();
+    waiting_for_first_commit_ = false;
+    scripts_for_first_document_.clear();
+    window_ = nullptr;
+    view_ = nullptr;
+    if (gone_) gone_();
 }
 
 std::optional<Error> MainWindow::set_title(std::string_view title) {
@@ -63,21 +67,19 @@ std::optional<Error> MainWindow::set_title(std::string_view title) {
     return std::nullopt;
 }
 
-void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    auto* window = static_cast<MainWindow*>(self);
+void MainWindow::on_load_changed(WebKitLoadEvent event) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     // The first document has arrived: what waited for it runs now, in the order handed over.
-    g_signal_handler_disconnect(view, window->first_commit_handler_);
-    window->first_commit_handler_ = 0;
-    for (const std::string& script : std::exchange(window->scripts_for_first_document_, {}))
-        (void)window->evaluate_script(script);
+    waiting_for_first_commit_ = false;
+    for (const std::string& script : std::exchange(scripts_for_first_document_, {})) (void)evaluate_script(script);
+    first_commit_.disconnect();  // last: this handler's own state goes with it
 }
 
 std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
     if (view_ == nullptr) return gone();
     // Until the first document commits, the view holds the engine's initial about:blank, where a
     // relative address such as the redirect's "./app.html" cannot resolve and only throws.
-    if (first_commit_handler_ != 0) {
+    if (waiting_for_first_commit_) {
         scripts_for_first_document_.emplace_back(script);
         return std::nullopt;
     }

@@ -1,12 +1,14 @@
 // The native window `main` with its one web view.
 #pragma once
 
+#include "gtk_signal.hpp"
 #include "shell.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,9 +18,11 @@ namespace vimora::shell::gtk {
 class MainWindow final : public Window {
 public:
     // Builds the window from its configuration around `view` (whose floating reference it sinks)
-    // and adds it to `app`, which then runs for as long as the window exists.
+    // and adds it to `app`. `gone` runs once the native window has been destroyed, however that
+    // came about.
     MainWindow(GtkApplication* app, const WindowConfig& config,
-               std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view);
+               std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view,
+               std::function<void()> gone);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -40,16 +44,19 @@ public:
     [[nodiscard]] std::string document_url() const;
 
 private:
-    static void on_destroyed(GtkWidget* widget, gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    void on_destroyed();
+    void on_load_changed(WebKitLoadEvent event);
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
     bool closing_ = false;
+    std::function<void()> gone_;
     // Until the view's first document commits, scripts wait here for it.
-    gulong first_commit_handler_ = 0;
+    bool waiting_for_first_commit_ = true;
     std::vector<std::string> scripts_for_first_document_;
+    Connection destroyed_;
+    Connection first_commit_;
 };
 
 }  // namespace vimora::shell::gtk

@@ -33,8 +33,7 @@ bool read_status(const std::filesystem::path& stat_file, ProcessStatus& status) 
 std::size_t count_running_children() {
     const long self = static_cast<long>(getpid());
     std::size_t running = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         ProcessStatus status;

@@ -22,13 +22,20 @@ sigset_t ending_signals() {
 
 // The engine's helpers inherit the blocked mask. A session that ends by signalling the whole process
 // group therefore reaches only this process's descriptor, and the helpers live on until the orderly
-// close has let them write out page storage. The mask is never lifted: a signal that arrives during
-// the close must not cut it short.
+// close has let them write out page storage. The mask is never lifted while the descriptor exists:
+// a signal that arrives during the close must not cut it short.
 EndingSignals::EndingSignals(Handler handler, void* data) : handler_(handler), data_(data) {
     const sigset_t set = ending_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
     fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd_ >= 0) source_ = g_unix_fd_add(fd_, G_IO_IN, &EndingSignals::dispatch, this);
+    if (fd_ >= 0)
+        source_ = g_unix_fd_add(fd_, G_IO_IN, &EndingSignals::dispatch, this);
+    else
+        // Blocked with nothing to read them, the signals would stay pending for good and the
+        // program could only be killed. The handlers below still close in order; only a
+        // group-wide signal now also reaches the helpers.
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     // Threads that libraries started while loading, before this mask, still take a process-wide
     // signal; a handler there leads it to the same close instead of the default exit.
     for (std::size_t i = 0; i < std::size(ending); ++i)

@@ -11,7 +11,8 @@ public:
 
     // Blocks the three signals in the calling thread, so in every thread and helper process started
     // after it, and runs `handler` on the main loop whenever one of them arrives. Construct it before
-    // any other thread or process exists.
+    // any other thread or process exists. Where no signal descriptor can be made, the mask is left as
+    // it was and GLib's signal handlers alone lead to `handler`.
     EndingSignals(Handler handler, void* data);
     ~EndingSignals();
     EndingSignals(const EndingSignals&) = delete;

@@ -1,0 +1,511 @@
+// The release build at its edges: a page process that dies, load rules that cannot be stored, the
+// engine's browser menu, downloads, print and full screen, failures the machine hands the program,
+// ending signals and a relaunch during the close, dropped text and javascript: addresses, link
+// hints that would open sockets, and the modes of the profile folders.
+// Everything here runs the release build itself; view-probe-module.c looks into its web view.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import http from 'node:http';
+import net from 'node:net';
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import {
+  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay, startSessionBus,
+  waitFor, xdotool, xprop,
+} from './lib/harness.mjs';
+import { tryTheNetworkInPage } from './support/network.mjs';
+import { helpersOf, launchProbed } from './support/probe.mjs';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+let display, scratch;
+before(async () => {
+  display = await startDisplay({ width: 1600, height: 1000 });
+  scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-edges-'));
+});
+after(async () => {
+  await display?.stop();
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+// A profile and a probed release host, both gone at the end of the test.
+async function probedHost(t, options = {}) {
+  const profile = options.profile ?? await makeProfile();
+  const host = await launchProbed({ display, profile, ...options });
+  t.after(async () => {
+    host.killGroup();
+    await host.exited;
+    if (!options.profile) await profile.remove();
+  });
+  return { host, profile };
+}
+
+// The program's own lines on standard error (the graphics stack may add warnings of its own).
+const stderrLines = (host) => host.stderr().split('\n').filter((line) => line.startsWith('aroven-vimora'));
+// The page's close request. The script's own answer may be lost with the window; the exit status
+// that the callers check afterwards tells whether the close happened.
+const closeFromPage = (host) => host.run(() => { setTimeout(() => window.vimoraHost.close(), 0); }).catch(() => {});
+
+// Saves an emergency contact through the page's own field and button.
+const saveContact = (host, contact) => host.run((value) => {
+  navTo('sos');
+  document.getElementById('emergencyContact').value = value;
+  document.querySelector('#page-sos .btn-save').click();
+  return localStorage.getItem('emergencyContact');
+}, contact);
+const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
+
+// ---- The page process dies -------------------------------------------------------------------
+
+async function killPageProcess(host) {
+  const { web } = await waitFor(async () => {
+    const helpers = await helpersOf(host.pid);
+    return helpers.web.length === 1 && helpers;
+  }, { what: 'one web process' });
+  process.kill(web[0], 'SIGKILL');
+  return web[0];
+}
+
+test('a killed page process: the application comes back with its saved settings, and still closes with 0', async (t) => {
+  const { host } = await probedHost(t);
+  await host.whenLoaded(1);
+  assert.equal(await saveContact(host, '13800138000'), '13800138000');
+  await host.run(() => { window.__inMemory = 'lost with the process'; });
+
+  const killed = await killPageProcess(host);
+  const start = Date.now();
+  // How soon is a figure for the benchmark notes (tests/RELIABILITY.md), not a bound of the test.
+  await host.whenLoaded(2, 15000);
+  t.diagnostic(`page back ${Date.now() - start} ms after the kill`);
+  assert.equal(await shownContact(host), '✅ 13800138000');
+  assert.equal(await host.run(() => window.__inMemory ?? null), null, 'a new document');
+  assert.ok(!(await helpersOf(host.pid)).web.includes(killed));
+
+  const lines = stderrLines(host);
+  assert.equal(lines.length, 1, host.stderr());
+  assert.match(lines[0], /^aroven-vimora: the page process ended \(.+\); loading the application again$/);
+  await closeFromPage(host);
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+});
+
+test('a page process that dies three times within a minute: a message in Chinese, then a non-zero end with a diagnostic', async (t) => {
+  const { host } = await probedHost(t);
+  await host.whenLoaded(1);
+  for (let round = 1; round <= 2; round++) {
+    await killPageProcess(host);
+    await host.whenLoaded(round + 1, 15000);
+  }
+  await killPageProcess(host);
+  // The main window goes; a dialog of the program takes its place and waits for the person.
+  const dialog = await waitFor(async () => {
+    const ids = (await xdotool(display, 'search', '--onlyvisible', '--name', '^Aroven Vimora$').catch(() => '')).split('\n').filter(Boolean);
+    return ids.length === 1 && ids[0];
+  }, { what: 'the message dialog' });
+  assert.match(await xprop(display, dialog, 'WM_CLASS'), new RegExp(`"${APP_CLASS}"`));
+  assert.match(await xprop(display, dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
+  assert.equal(await countWindows(display), 1, 'only the dialog is left');
+  assert.equal(host.hasExited(), false, 'the program waits until the message is read');
+  await sleep(500);
+  assert.equal(host.hasExited(), false);
+
+  await xdotool(display, 'windowfocus', '--sync', dialog);
+  await xdotool(display, 'key', 'Return');
+  const status = await host.exited;
+  assert.notEqual(status.code, 0);
+  assert.equal(status.signal, null);
+  const lines = stderrLines(host);
+  assert.equal(lines.filter((l) => /loading the application again/.test(l)).length, 2, host.stderr());
+  assert.match(lines.at(-1), /^aroven-vimora: .*page process ended 3 times within 60 s/);
+});
+
+// ---- Load rules ---------------------------------------------------------------------------------
+
+// A local server stands in for the network: it records every request that reaches it.
+async function startRecorder(t) {
+  const hits = [];
+  const server = http.createServer((request, response) => {
+    hits.push(`${request.method} ${request.url}`);
+    response.end('x');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => new Promise((resolve) => server.close(resolve)));
+  return { base: `http://127.0.0.1:${server.address().port}`, hits };
+}
+
+const tryTheNetwork = (host, base) => host.run(tryTheNetworkInPage, base);
+
+// The first thing that runs in every document: a load towards the recorder. A document that ran
+// before the rules were in place reaches it.
+const earlyLoad = (base) => `new Image().src = ${JSON.stringify(`${base}/early?`)} + encodeURIComponent(location.href);`;
+
+test('no document loads before the load rules are in place, on a first start', async (t) => {
+  const remote = await startRecorder(t);
+  const { host } = await probedHost(t, { env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } });
+  await host.whenLoaded(1);
+  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  assert.deepEqual(remote.hits, []);
+});
+
+test('with a cache that cannot be written the rules go to a private temporary folder, removed at the end', async (t) => {
+  const remote = await startRecorder(t);
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const cacheFile = path.join(profile.root, 'cache-is-a-file');
+  await writeFile(cacheFile, '');
+  const tmp = path.join(profile.root, 'tmp');
+  await mkdir(tmp);
+  const { host } = await probedHost(t, {
+    profile, env: { XDG_CACHE_HOME: cacheFile, TMPDIR: tmp, VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) },
+  });
+  await host.whenLoaded(1);
+  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  assert.deepEqual(remote.hits, []);
+  const folders = (await readdir(tmp)).filter((name) => name.startsWith('aroven-vimora-rules-'));
+  assert.equal(folders.length, 1);
+  assert.equal((await stat(path.join(tmp, folders[0]))).mode & 0o777, 0o700);
+  assert.doesNotMatch(host.stderr(), /load rules/);
+  await closeFromPage(host);
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+  assert.deepEqual((await readdir(tmp)).filter((name) => name.startsWith('aroven-vimora-')), [], 'the temporary folder is removed');
+});
+
+test('when the rules can be compiled nowhere, the program does not start: 101 and one line', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const file = path.join(profile.root, 'a-file');
+  await writeFile(file, '');
+  const { host } = await probedHost(t, { profile, env: { XDG_CACHE_HOME: file, TMPDIR: file } });
+  const status = await Promise.race([host.exited, sleep(20000).then(() => 'still running')]);
+  assert.deepEqual(status, { code: 101, signal: null });
+  const lines = stderrLines(host);
+  assert.equal(lines.length, 1, host.stderr());
+  assert.match(lines[0], /^aroven-vimora: .*load rules not compiled/);
+  assert.equal((await host.events()).filter((l) => l.startsWith('load-finished')).length, 0, 'no document was loaded');
+});
+
+// ---- The engine's menus, downloads, print and full screen ----------------------------------------
+
+// The centre of an element, in window coordinates.
+const centreOf = (host, css) => host.run((sel) => {
+  const r = document.querySelector(sel).getBoundingClientRect();
+  return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
+}, css);
+
+test('a right click offers editing in a field, Copy over a selection, and nothing elsewhere', async (t) => {
+  const { host } = await probedHost(t);
+  await host.whenLoaded(1);
+  const windowId = await findWindow(display, { pid: host.pid, host });
+  const rightClick = async ([x, y]) => {
+    const before = (await host.events()).length;
+    await xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '3');
+    // The engine offers a menu for every right click; the line after it tells what is shown.
+    await waitFor(async () => (await host.events()).slice(before).some((l) => l.startsWith('context-menu offered')),
+      { what: 'the right click to reach the view' });
+    await sleep(300);
+    const lines = (await host.events()).slice(before);
+    const shown = lines.find((l) => l.startsWith('context-menu shown'));
+    return { offered: lines.find((l) => l.startsWith('context-menu offered')).split(' ')[2] ?? '', shown: shown ? shown.split(' ')[2] ?? '' : null };
+  };
+
+  await host.run(() => navTo('sos'));
+  const field = await rightClick(await centreOf(host, '#emergencyContact'));
+  const editing = field.shown.split(',');
+  // Input methods join them where an input method framework is running; not under Xvfb.
+  for (const action of ['cut', 'copy', 'paste', 'select-all']) assert.ok(editing.includes(action), `${action} in ${field.shown}`);
+  assert.ok(editing.every((a) => ['cut', 'copy', 'paste', 'paste-as-plain-text', 'delete', 'select-all', 'input-methods',
+    'unicode', 'insert-emoji', 'separator'].includes(a)), field.shown);
+  assert.notEqual(editing[0], 'separator');
+  assert.notEqual(editing.at(-1), 'separator');
+
+  // The page keeps its own text unselectable; selectable text, as any page may have, selected by
+  // a drag of the pointer.
+  const [left, right, middle] = await host.run(() => {
+    const p = Object.assign(document.createElement('p'), { id: 'selectable', textContent: 'selectable text' });
+    p.style.cssText = 'position:fixed;left:400px;top:200px;z-index:9999;font-size:40px;user-select:text;-webkit-user-select:text';
+    document.body.append(p);
+    const r = p.firstChild.parentElement.getBoundingClientRect();
+    const y = Math.round(r.y + r.height / 2);
+    return [[Math.round(r.x + 2), y], [Math.round(r.right - 2), y], [Math.round(r.x + r.width / 2), y]];
+  });
+  await xdotool(display, 'mousemove', '--window', windowId, ...left, 'mousedown', '1');
+  for (const [x, y] of [middle, right]) {
+    await sleep(150);
+    await xdotool(display, 'mousemove', '--window', windowId, x, y);
+  }
+  await sleep(150);
+  await xdotool(display, 'mouseup', '1');
+  assert.equal(await host.run(() => String(getSelection())), 'selectable text');
+  const selectedAt = middle;
+  const selected = await rightClick(selectedAt);
+  assert.equal(selected.shown, 'copy', JSON.stringify(selected));
+
+  await host.run(() => {
+    getSelection().removeAllRanges();
+    document.getElementById('selectable').remove();
+    // A link as the page's own "立即测试", where it cannot be hidden by a page change.
+    const a = Object.assign(document.createElement('a'), { id: 'link', href: '#', textContent: 'link' });
+    a.style.cssText = 'position:fixed;left:400px;top:200px;z-index:9999;font-size:40px';
+    document.body.append(a);
+  });
+  const link = await rightClick(await centreOf(host, '#link'));
+  await host.run(() => document.getElementById('link').remove());
+  assert.match(link.offered, /open-link/, 'the engine offered its link actions');
+  assert.equal(link.shown, null, 'no menu over a link');
+  const empty = await rightClick(await centreOf(host, '#page-dashboard'));
+  assert.match(empty.offered, /reload/);
+  assert.equal(empty.shown, null, 'no menu over the page');
+
+  // The menu was refused, not the clicks: the page still works and the window is still there.
+  assert.equal(await host.run(() => location.href), 'vimora://app/app.html');
+  assert.equal(await countWindows(display), 1);
+});
+
+test('the page cannot start a download, print or go full screen', async (t) => {
+  const { host, profile } = await probedHost(t);
+  await host.whenLoaded(1);
+  const windowId = await findWindow(display, { pid: host.pid, host });
+  // A link with the download attribute, as any page could write, clicked by a real pointer.
+  const [x, y] = await host.run(() => {
+    const a = Object.assign(document.createElement('a'), { href: '/index.html', download: 'saved.html', textContent: 'download', id: 'dl' });
+    a.style.cssText = 'position:fixed;left:300px;top:300px;z-index:9999;font-size:40px';
+    document.body.append(a);
+    const r = a.getBoundingClientRect();
+    return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
+  });
+  await xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '1');
+  // The engine starts the download; the program cancels it before anything is written.
+  await host.waitForEvent(/^download-started vimora:\/\/app\/index\.html$/);
+  assert.match(await host.waitForEvent(/^download-(finished|failed)/), /^download-failed .*cancel/i);
+  const files = await run('find', [profile.root, '-type', 'f', '-name', '*saved*']).then(({ stdout }) => stdout.split('\n').filter(Boolean));
+  assert.deepEqual(files, [], 'nothing was saved');
+
+  await host.run(() => {
+    document.getElementById('dl').remove();
+    window.__fullscreen = [];
+    document.addEventListener('fullscreenchange', () => window.__fullscreen.push('change'));
+    document.addEventListener('fullscreenerror', () => window.__fullscreen.push('error'));
+    document.addEventListener('click', () => {
+      // With full screen off the engine leaves the call out altogether.
+      if (typeof document.documentElement.requestFullscreen !== 'function') { window.__fullscreen.push('unavailable'); return; }
+      document.documentElement.requestFullscreen().then(() => window.__fullscreen.push('entered'),
+        (e) => window.__fullscreen.push(`refused ${e.name}`));
+    }, { once: true });
+  });
+  await xdotool(display, 'mousemove', '--window', windowId, 600, 600, 'click', '1');
+  await waitFor(() => host.run(() => window.__fullscreen.length > 0), { timeout: 5000, what: 'the full-screen answer' });
+  await sleep(300);
+  const fullscreen = await host.run(() => ({ outcome: window.__fullscreen, element: document.fullscreenElement?.tagName ?? null }));
+  assert.equal(fullscreen.element, null, JSON.stringify(fullscreen));
+  assert.ok(!fullscreen.outcome.includes('entered'), JSON.stringify(fullscreen));
+  assert.doesNotMatch(await xprop(display, windowId, '_NET_WM_STATE').catch(() => ''), /FULLSCREEN/);
+
+  await host.run(() => { setTimeout(() => window.print(), 0); });
+  await sleep(2000);
+  assert.equal(await countWindows(display), 1, 'no print dialog');
+  assert.equal(await host.run(() => location.href), 'vimora://app/app.html', 'the page still answers');
+});
+
+// ---- Failure paths ------------------------------------------------------------------------------
+
+// The signals a process blocks, from /proc.
+async function blockedSignals(pid) {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  return BigInt(`0x${/^SigBlk:\s*([0-9a-f]+)/m.exec(status)[1]}`);
+}
+const bit = (signal) => 1n << BigInt(os.constants.signals[signal] - 1);
+
+test('without a signal descriptor the signals are left unblocked and SIGTERM still closes in order', async (t) => {
+  const { host } = await probedHost(t, { faults: { VIMORA_TEST_FAIL_SIGNALFD: '1' } });
+  await host.whenLoaded(1);
+  assert.equal(await saveContact(host, '13900139000'), '13900139000');
+  const { web } = await helpersOf(host.pid);
+  assert.equal(await blockedSignals(web[0]) & bit('SIGTERM'), 0n, 'the page process does not inherit a blocked SIGTERM');
+  host.kill('SIGTERM');
+  const status = await Promise.race([host.exited, sleep(15000).then(() => 'still running 15 s after SIGTERM')]);
+  assert.deepEqual(status, { code: 0, signal: null });
+});
+
+test('a failure while the engine is released ends with a diagnostic and a non-zero status, not an abort', async (t) => {
+  const { host } = await probedHost(t, { faults: { VIMORA_TEST_FAIL_PROC_LISTING: '1' } });
+  await host.whenLoaded(1);
+  await closeFromPage(host);
+  const status = await host.exited;
+  assert.equal(status.signal, null, host.stderr());
+  assert.notEqual(status.code, 0);
+  const lines = stderrLines(host);
+  assert.equal(lines.length, 1, host.stderr());
+  assert.match(lines[0], /^aroven-vimora: .*helpers.*Input\/output error/);
+});
+
+test('the inspector variables are gone from the environment before the first thread starts', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const log = path.join(profile.root, 'environment.log');
+  const { host } = await probedHost(t, {
+    profile,
+    faults: { VIMORA_TEST_ENVIRONMENT_LOG: log },
+    env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47125', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47126' },
+  });
+  await host.whenLoaded(1);
+  const lines = (await readFile(log, 'utf8')).split('\n').filter((line) => line.startsWith(`${host.pid} `));
+  assert.deepEqual(lines, [`${host.pid} first thread: WEBKIT_INSPECTOR_SERVER unset, WEBKIT_INSPECTOR_HTTP_SERVER unset`]);
+  const { web } = await helpersOf(host.pid);
+  assert.doesNotMatch(await readFile(`/proc/${web[0]}/environ`, 'latin1'), /WEBKIT_INSPECTOR/, 'nor do the helpers inherit them');
+});
+
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  test(`${signal} to the whole process group closes in order: exit 0 and the last save kept`, async (t) => {
+    const profile = await makeProfile();
+    t.after(() => profile.remove());
+    let { host } = await probedHost(t, { profile });
+    await host.whenLoaded(1);
+    const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
+    assert.equal(await saveContact(host, contact), contact);
+    host.killGroup(signal);
+    assert.deepEqual(await host.exited, { code: 0, signal: null });
+    ({ host } = await probedHost(t, { profile }));
+    await host.whenLoaded(1);
+    assert.equal(await shownContact(host), `✅ ${contact}`);
+  });
+}
+
+test('a launch during the close waits for the helpers, then shows the last save', async (t) => {
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const bus = await startSessionBus(profile);
+  t.after(() => bus.stop());
+  const { host } = await probedHost(t, { profile, env: bus.env });
+  await host.whenLoaded(1);
+  const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
+  assert.equal(await saveContact(host, contact), contact);
+
+  // The network helper is held back, so the close is still under way when the second launch comes.
+  const { network } = await helpersOf(host.pid);
+  assert.equal(network.length, 1);
+  process.kill(network[0], 'SIGSTOP');
+  t.after(() => { try { process.kill(network[0], 'SIGCONT'); } catch { /* gone */ } });
+  await closeFromPage(host);
+  await waitFor(async () => (await countWindows(display)) === 0, { what: 'the window to close' });
+  assert.equal(host.hasExited(), false, 'the close waits for the helpers');
+
+  const second = launchHost({ display, profile, env: bus.env });
+  t.after(async () => { second.killGroup(); await second.exited; });
+  const secondStatus = await Promise.race([second.exited, sleep(15000).then(() => 'still running')]);
+  assert.deepEqual(secondStatus, { code: 0, signal: null }, 'the second launch handed over to the first');
+  process.kill(network[0], 'SIGCONT');
+
+  await host.whenLoaded(2);
+  assert.equal(await shownContact(host), `✅ ${contact}`);
+  await closeFromPage(host);
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+});
+
+// ---- Inputs ---------------------------------------------------------------------------------------
+
+let xdndDrop;
+async function dropOn(host, x, y, data, type) {
+  if (!xdndDrop) {
+    xdndDrop = path.join(scratch, 'xdnd-drop');
+    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
+    await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
+      path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
+  }
+  const windowId = await findWindow(display, { pid: host.pid, host });
+  const { stdout } = await run(xdndDrop, [windowId, x, y, data, ...(type ? [type] : [])], { env: { ...process.env, ...display.env } });
+  await sleep(800);
+  return stdout.trim();
+}
+
+test('a dropped javascript: address runs nothing, and dropped text is only text', async (t) => {
+  const { host } = await probedHost(t);
+  await host.whenLoaded(1);
+  await host.run(() => {
+    window.__marker = 'kept';
+    window.__ran = 0;
+    navTo('chat');
+  });
+  const state = () => host.run(() => `${location.href} ${window.__marker} ran:${window.__ran}`);
+  const script = 'javascript:window.__ran=1;document.title="replaced";void 0';
+  for (const type of [undefined, 'text/plain']) {
+    assert.match(await dropOn(host, 550, 400, script, type), /finished=/);
+    assert.equal(await state(), 'vimora://app/app.html kept ran:0', `a javascript: address as ${type ?? 'text/uri-list'}`);
+  }
+  assert.equal(await host.run(() => document.title), 'Aroven · Vimora');
+
+  // Text with markup dropped on the page and on the chat field: at most the field's literal text,
+  // never an element, and nothing runs. (The engine refuses a text/plain drop on the field here.)
+  const markup = '<img src=x onerror="window.__ran=2">';
+  await sleep(500);  // the page's entrance animation has ended
+  await dropOn(host, 900, 150, markup, 'text/plain');
+  const [x, y] = await centreOf(host, '#chatInput');
+  await dropOn(host, x, y, markup, 'text/plain');
+  await sleep(300);
+  assert.equal(await state(), 'vimora://app/app.html kept ran:0');
+  assert.ok(['', markup].includes(await host.run(() => document.getElementById('chatInput').value)));
+  assert.equal(await host.run(() => document.querySelectorAll('img[src="x"]').length), 0);
+});
+
+test('link hints written by page script (preconnect, dns-prefetch) open no socket', async (t) => {
+  const tracing = await run('strace', ['-f', '-qq', '-o', '/dev/null', 'true']).then(() => null, (e) => e.stderr || e.message);
+  if (tracing) { t.skip(`strace cannot trace here: ${tracing.trim()}`); return; }
+  let accepted = 0;
+  const server = net.createServer((socket) => { accepted++; socket.destroy(); });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => new Promise((resolve) => server.close(resolve)));
+  const port = server.address().port;
+
+  const log = path.join(scratch, 'hints-strace.log');
+  const traced = path.join(scratch, 'traced-release');
+  await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=connect -o '${log}' '${releaseBin}'\n`);
+  await chmod(traced, 0o755);
+  const { host } = await probedHost(t, { bin: traced });
+  await host.whenLoaded(1);
+  await host.run(async (port) => {
+    for (const [rel, href] of [['preconnect', `http://127.0.0.1:${port}/`], ['preconnect', `https://127.0.0.1:${port}/`],
+      ['dns-prefetch', `//vimora-prefetch.example/`], ['preconnect', 'http://vimora-preconnect.example/']]) {
+      document.head.append(Object.assign(document.createElement('link'), { rel, href }));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+  }, port);
+  await closeFromPage(host);
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+  const inet = (await readFile(log, 'utf8')).split('\n').filter((line) => /AF_INET6?\b/.test(line));
+  assert.equal(accepted, 0, 'connections accepted by the local server');
+  assert.deepEqual(inet, []);
+});
+
+// ---- The profile's modes -------------------------------------------------------------------------
+
+const modeOf = async (dir) => (await stat(dir)).mode & 0o777;
+
+test('the profile and cache folders are the user\'s alone: new under umask 022, and tightened when they exist', async (t) => {
+  const umasked = path.join(scratch, 'umask-022');
+  await writeFile(umasked, `#!/bin/sh\numask 022\nexec '${releaseBin}'\n`);
+  await chmod(umasked, 0o755);
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  const dataDir = path.join(profile.dataHome, APP_CLASS);
+  const cacheDir = path.join(profile.cacheHome, APP_CLASS);
+
+  let { host } = await probedHost(t, { profile, bin: umasked });
+  await host.whenLoaded(1);
+  assert.equal(await saveContact(host, '13700137000'), '13700137000');
+  await closeFromPage(host);
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+  assert.equal((await modeOf(dataDir)).toString(8), '700');
+  assert.equal((await modeOf(cacheDir)).toString(8), '700');
+
+  // A profile that an earlier version left open to every local account.
+  await chmod(dataDir, 0o755);
+  await chmod(cacheDir, 0o755);
+  ({ host } = await probedHost(t, { profile, bin: umasked }));
+  await host.whenLoaded(1);
+  assert.equal((await modeOf(dataDir)).toString(8), '700');
+  assert.equal((await modeOf(cacheDir)).toString(8), '700');
+  assert.equal(await shownContact(host), '✅ 13700137000', 'the saved setting is still there');
+});

@@ -1,0 +1,102 @@
+// The release build with a look inside: view-probe-module.c loaded through GTK_MODULES runs page
+// script on request and records loads and context menus; fault-injection.c, preloaded, makes the
+// machine fail in chosen ways. Neither changes the program.
+import { execFile } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, readdir, writeFile, rename } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { launchHost, releaseBin, sleep, waitFor } from '../lib/harness.mjs';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+async function pkgFlags(...packages) {
+  const { stdout } = await run('pkg-config', ['--cflags', '--libs', ...packages]);
+  return stdout.trim().split(/\s+/);
+}
+
+// Builds both into a temporary folder once per test file; returns their paths.
+let built;
+export function buildSupport() {
+  built ??= (async () => {
+    const dir = await mkdtemp(path.join(os.tmpdir(), 'vimora-probe-'));
+    const module = path.join(dir, 'view-probe-module.so');
+    const faults = path.join(dir, 'fault-injection.so');
+    await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', module,
+      path.join(here, 'view-probe-module.c'), ...await pkgFlags('gtk+-3.0', 'webkit2gtk-4.1')]);
+    await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', faults,
+      path.join(here, 'fault-injection.c'), '-ldl']);
+    return { dir, module, faults };
+  })();
+  return built;
+}
+
+// Runs the release build (or `bin`) with the probe module; `faults` are fault-injection
+// variables, which also preload the shim. Returns the launchHost Host with:
+//   run(fn, ...args)      runs fn(...args) in the page (awaited) and returns its JSON value
+//   events()              the event lines so far
+//   waitForEvent(re)      waits for an event line matching re and returns it
+//   whenLoaded(n)         waits until app.html has finished loading n times
+export async function launchProbed({ bin = releaseBin, display, profile, env = {}, faults = null, probeDir }) {
+  const support = await buildSupport();
+  const dir = probeDir ?? await mkdtemp(path.join(profile.root, 'probe-'));
+  await mkdir(dir, { recursive: true });
+  const host = launchHost({
+    bin, display, profile,
+    env: {
+      GTK_MODULES: support.module,
+      VIMORA_TEST_PROBE_DIR: dir,
+      ...(faults ? { LD_PRELOAD: support.faults, ...faults } : {}),
+      ...env,
+    },
+  });
+  let next = 1;
+  const events = async () => (await readFile(path.join(dir, 'events'), 'utf8').catch(() => '')).split('\n').filter(Boolean);
+  const probe = {
+    dir,
+    async run(fn, ...args) {
+      const n = next++;
+      const body = `return await (${fn}).apply(null, ${JSON.stringify(args)});`;
+      const file = path.join(dir, `in-${n}.js`);
+      await writeFile(`${file}.partial`, body);
+      await rename(`${file}.partial`, file);
+      const answer = await waitFor(async () => {
+        if (host.hasExited()) throw new Error(`the host ended; stderr: ${host.stderr()}`);
+        return readFile(path.join(dir, `out-${n}.json`), 'utf8').then(JSON.parse, () => null);
+      }, { timeout: 20000, interval: 20, what: `page script ${n}` });
+      if ('error' in answer) throw new Error(answer.error);
+      return answer.value;
+    },
+    events,
+    waitForEvent: (re, timeout = 20000) => waitFor(async () => (await events()).find((line) => re.test(line)),
+      { timeout, what: `an event like ${re}` }),
+    async whenLoaded(times = 1, timeout = 20000) {
+      await waitFor(async () => {
+        if (host.hasExited()) throw new Error(`the host ended; stderr: ${host.stderr()}`);
+        return (await events()).filter((l) => l === 'load-finished vimora://app/app.html').length >= times;
+      }, { timeout, what: `app.html loaded ${times} time(s)` });
+    },
+  };
+  return Object.assign(host, probe);
+}
+
+// The engine's helpers among the children of `pid`, by kind: { web: [pids], network: [pids] }.
+export async function helpersOf(pid) {
+  const found = { web: [], network: [] };
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (parent !== pid) continue;
+      const cmdline = await readFile(`/proc/${entry}/cmdline`, 'utf8');
+      if (cmdline.includes('WebKitWebProcess')) found.web.push(Number(entry));
+      if (cmdline.includes('WebKitNetworkProcess')) found.network.push(Number(entry));
+    } catch { /* gone meanwhile */ }
+  }
+  return found;
+}
+
+export { sleep };
