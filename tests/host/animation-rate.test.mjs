@@ -1,0 +1,68 @@
+// The endless animations in the real engine: the host switches on WebKit's per-animation frame rate,
+// and the page paces its decoration that runs for ever (status dot, typing dots, SOS glow) with it,
+// while one-shot entrances keep the full rate.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeProfile, startDisplay } from './lib/harness.mjs';
+import { openApp } from './support/app.mjs';
+
+let display;
+let profile;
+let app;
+before(async () => {
+  display = await startDisplay({ width: 1600, height: 1000 });
+  profile = await makeProfile();
+  app = await openApp({ display, profile });
+});
+after(async () => {
+  await app?.close();
+  await profile?.remove();
+  await display?.stop();
+});
+
+// Every CSS animation alive now: its name, whether it runs for ever, and its frame rate.
+const animations = () => app.execute(() => document.getAnimations().filter((a) => a instanceof CSSAnimation)
+  .map((a) => [a.animationName, a.effect.getTiming().iterations === Infinity, a.frameRate]));
+
+const rates = () => app.execute(() => Object.fromEntries(endlessAnimationFrameRates.map((r) => [r.name, r.frameRate])));
+
+test('the engine offers the frame rate, and the status dot blinks at its reduced rate from the start', async () => {
+  assert.equal(await app.execute(() => 'frameRate' in Animation.prototype), true);
+  const rate = await rates();
+  assert.ok(rate.blink >= 8 && rate.blink < 60, String(rate.blink));
+  const dot = await app.execute(() => document.querySelector('.status-dot').getAnimations()
+    .map((a) => [a.animationName, a.playState, a.frameRate]));
+  assert.deepEqual(dot, [['blink', 'running', rate.blink]]);
+});
+
+test('a page\'s entrance keeps the full rate; the typing dots and the SOS glow get their own', async () => {
+  const rate = await rates();
+  await app.click('.nav-item[data-page=chat]');
+  // caught while it runs (0.3 s): the entrance of the page just shown
+  const entering = (await animations()).filter(([name]) => name === 'fadeIn');
+  assert.deepEqual(entering, [['fadeIn', false, 'auto']]);
+
+  await app.type('#chatInput', '你好');
+  await app.pressKey(app.KEYS.Enter);
+  const typing = await app.until(() => {
+    const dots = document.querySelectorAll('#chatMsgs .typing');
+    const paced = [...dots].flatMap((d) => d.getAnimations()).filter((a) => a.frameRate !== 'auto');
+    return dots.length === 3 && paced.length === 3 && paced.map((a) => [a.animationName, a.frameRate]);
+  }, [], { timeout: 5000, what: 'three paced typing dots' });
+  assert.deepEqual(typing, Array(3).fill(['typing', rate.typing]));
+
+  await app.click('.nav-item[data-page=sos]');
+  await app.press('#sosBtn');
+  try {
+    const glow = await app.until(() => {
+      const a = document.getElementById('sosBtn').getAnimations().find((x) => x.animationName === 'sosGlow');
+      return a && a.frameRate !== 'auto' && a.frameRate;
+    }, [], { timeout: 5000, what: 'the paced SOS glow' });
+    assert.equal(glow, rate.sosGlow);
+  } finally {
+    await app.release();
+  }
+  for (const [name, endless, frameRate] of await animations()) {
+    assert.equal(frameRate, endless ? rate[name] : 'auto', `${name}: ${frameRate}`);
+  }
+});
