@@ -1,6 +1,6 @@
 // The endless animations in the real engine: the host switches on WebKit's per-animation frame rate,
-// and the page paces its decoration that runs for ever (status dot, typing dots, SOS glow) with it,
-// while one-shot entrances keep the full rate.
+// and the page paces the status dot and the typing dots with it, while the SOS glow and the one-shot
+// entrances keep the full rate.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeProfile, startDisplay } from './lib/harness.mjs';
@@ -35,7 +35,7 @@ test('the engine offers the frame rate, and the status dot blinks at its reduced
   assert.deepEqual(dot, [['blink', 'running', rate.blink]]);
 });
 
-test('a page\'s entrance keeps the full rate; the typing dots and the SOS glow get their own', async () => {
+test('a page\'s entrance and the SOS glow keep the full rate; the typing dots get their own', async () => {
   const rate = await rates();
   await app.click('.nav-item[data-page=chat]');
   // caught while it runs (0.3 s): the entrance of the page just shown
@@ -56,13 +56,13 @@ test('a page\'s entrance keeps the full rate; the typing dots and the SOS glow g
   try {
     const glow = await app.until(() => {
       const a = document.getElementById('sosBtn').getAnimations().find((x) => x.animationName === 'sosGlow');
-      return a && a.frameRate !== 'auto' && a.frameRate;
-    }, [], { timeout: 5000, what: 'the paced SOS glow' });
-    assert.equal(glow, rate.sosGlow);
+      return a && [a.playState, a.frameRate];
+    }, [], { timeout: 5000, what: 'the SOS glow' });
+    assert.deepEqual(glow, ['running', 'auto']);
   } finally {
     await app.release();
   }
   for (const [name, endless, frameRate] of await animations()) {
-    assert.equal(frameRate, endless ? rate[name] : 'auto', `${name}: ${frameRate}`);
+    assert.equal(frameRate, (endless && rate[name]) || 'auto', `${name}: ${frameRate}`);
   }
 });

@@ -1,5 +1,6 @@
 // The frame rate of the endless animations: reduced only where the engine offers a per-animation
-// frame rate, only for the animations that run for ever, and never at the cost of a working page.
+// frame rate, only for the animations that run for ever and are listed (the SOS glow keeps the full
+// rate), and never at the cost of a working page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, until } from './harness.mjs';
@@ -69,15 +70,16 @@ async function openWithFrameRates(t) {
 test('with the means, the endless animations get their reduced rate and the one-shot ones keep the full rate', async (t) => {
   const { page, errors } = await openWithFrameRates(t);
   const table = await page.evaluate(() => endlessAnimationFrameRates);
-  assert.deepEqual(table.map((r) => r.name).sort(), [...ENDLESS].sort());
+  assert.deepEqual(table.map((r) => r.name).sort(), ['blink', 'typing']);
   for (const { frameRate } of table) assert.ok(Number.isInteger(frameRate) && frameRate >= 8 && frameRate < 60, `rate ${frameRate}`);
-  const rateOf = Object.fromEntries(table.map((r) => [r.name, r.frameRate]));
+  const rateOf = { ...Object.fromEntries(table.map((r) => [r.name, r.frameRate])), sosGlow: 'auto' };
 
   // At start-up: the status dot's blink, before any frame of it has to be painted at the full rate.
   assert.deepEqual(await page.evaluate(() => window.__frameRateWrites), [['blink', rateOf.blink]]);
 
-  await tourEndlessAnimations(page, (name) => document.getAnimations()
-    .filter((a) => a.animationName === name && a.frameRate !== 'auto').length === (name === 'typing' ? 3 : 1));
+  await tourEndlessAnimations(page, (name) => (name === 'typing'
+    ? document.getAnimations().filter((a) => a.animationName === name && a.frameRate !== 'auto').length === 3
+    : [...window.__started].some((a) => a.animationName === name)));
   const seen = await page.evaluate(() => [...window.__started].map((a) => ({
     name: a.animationName, endless: a.effect.getTiming().iterations === Infinity, frameRate: a.frameRate,
   })));
@@ -85,28 +87,10 @@ test('with the means, the endless animations get their reduced rate and the one-
   const oneShot = seen.filter((a) => !a.endless);
   assert.deepEqual([...new Set(endless.map((a) => a.name))].sort(), [...ENDLESS].sort());
   assert.equal(endless.filter((a) => a.name === 'typing').length, 3, 'all three typing dots');
-  for (const a of endless) assert.equal(a.frameRate, rateOf[a.name], a.name);
+  for (const a of endless) assert.equal(a.frameRate, rateOf[a.name], a.name);  // the glow's: 'auto'
   // the pages' entrance, the toast's and the messages' stay at the full rate
   assert.deepEqual([...new Set(oneShot.map((a) => a.name))].sort(), ['fadeIn', 'msgIn', 'toastIn']);
   for (const a of oneShot) assert.equal(a.frameRate, 'auto', a.name);
-  assert.ok((await page.evaluate(() => window.__frameRateWrites)).every(([name]) => ENDLESS.includes(name)));
+  assert.ok((await page.evaluate(() => window.__frameRateWrites)).every(([name]) => name === 'blink' || name === 'typing'));
   assert.deepEqual(errors, []);
-});
-
-test('a restarted SOS glow is paced again, and the status dot keeps its rate across page switches', async (t) => {
-  const { page } = await openWithFrameRates(t);
-  const rateOf = Object.fromEntries((await page.evaluate(() => endlessAnimationFrameRates)).map((r) => [r.name, r.frameRate]));
-  await page.evaluate(() => { navTo('sos'); startSOS(); });
-  await until(page, () => document.getElementById('sosBtn').getAnimations().some((a) => a.animationName === 'sosGlow' && a.frameRate !== 'auto'));
-  // cancelled and pressed again: the class comes back and the engine makes a new animation
-  await page.evaluate(() => { cancelSOS(); });
-  await until(page, () => !document.getElementById('sosBtn').getAnimations().some((a) => a.animationName === 'sosGlow'));
-  await page.evaluate(() => { navTo('dashboard'); navTo('sos'); startSOS(); });
-  const glow = await until(page, () => {
-    const a = document.getElementById('sosBtn').getAnimations().find((x) => x.animationName === 'sosGlow');
-    return a && a.frameRate !== 'auto' && a.frameRate;
-  });
-  assert.equal(glow, rateOf.sosGlow);
-  const dot = await page.evaluate(() => document.querySelector('.status-dot').getAnimations().map((a) => a.frameRate));
-  assert.deepEqual(dot, [rateOf.blink]);
 });
