@@ -8,7 +8,8 @@
 // floor-paced-N (the engine's animation frame rate switched on, as the product does, and the status
 // dot's blink paced at N frames a second by the page's own routine).
 // Any subject may end in +NAME=VALUE...: environment variables for that launch (experiments with the
-// engine's documented variables, e.g. floor+WEBKIT_DISABLE_COMPOSITING_MODE=1).
+// engine's documented variables, e.g. floor+WEBKIT_DISABLE_COMPOSITING_MODE=1); a floor subject may
+// end in !FEATURE...: engine features turned off (e.g. floor-paced-10!PreferPageRenderingUpdatesNear60FPS).
 // Xvfb servers take numbers from VIMORA_XVFB_DISPLAYS (e.g. 150-169; default 250-299).
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -157,7 +158,8 @@ async function measureLaunch(name, o, { settle = o.settle, idle = o.idle, unmapp
   const { env, home, cleanup } = freshEnv(x.display);
   try {
     const [subject, ...assignments] = name.split('+');
-    const cmd = subjectCommand(subject, home);
+    const [base, ...off] = subject.split('!');
+    const cmd = [...subjectCommand(base, home), ...off.flatMap((f) => ['--no-feature', f])];
     for (const a of assignments) env[a.slice(0, a.indexOf('='))] = a.slice(a.indexOf('=') + 1);
     const r = await run(bin.probe, ['--settle', String(settle), '--idle', String(idle), '--unmapped', String(unmapped),
       '--timeout', '60', '--xserver-pid', String(x.pid), '--', ...cmd], { env });
@@ -382,7 +384,7 @@ async function main() {
   const need = (f) => { if (!existsSync(f)) throw new Error(`missing ${f}; run bench/run.sh`); };
 
   if (o.only.includes('start')) {
-    for (const n of o.subjects) need(subjectCommand(n.split('+')[0], tmpdir())[0]);
+    for (const n of o.subjects) need(subjectCommand(n.split('+')[0].split('!')[0], tmpdir())[0]);
     // One unmeasured launch each: libraries and fonts into the page cache, like any later start.
     for (const n of o.subjects) await measureLaunch(n, o, { settle: 1, idle: 0, unmapped: 0 });
     for (let r = 0; r < o.runs; r++) {

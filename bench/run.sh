@@ -20,5 +20,7 @@ echo "== engine floor, probe and store benchmark"
 cmake -S bench -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench -j"$jobs"
 
-echo "== measuring (a full run takes about 20 minutes; --quick about 4)"
+# The films of the endless animations (which frame rate looks smooth) come from a run of their own:
+# node bench/frames.mjs (uses build/automation/aroven-vimora, or VIMORA_AUTOMATION_BIN).
+echo "== measuring (a full run takes about 25 minutes on a quiet machine; --quick about 5)"
 exec node bench/bench.mjs "$@"
