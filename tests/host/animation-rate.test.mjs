@@ -37,9 +37,16 @@ test('the engine offers the frame rate, and the status dot blinks at its reduced
 
 test('a page\'s entrance and the SOS glow keep the full rate; the typing dots get their own', async () => {
   const rate = await rates();
+  // The entrance of the page about to be shown, kept when it starts: it lasts only 0.3 s.
+  await app.execute(() => {
+    window.__entrances = [];
+    document.addEventListener('animationstart', (e) => {
+      if (e.animationName === 'fadeIn') window.__entrances.push(...e.target.getAnimations());
+    });
+  });
   await app.click('.nav-item[data-page=chat]');
-  // caught while it runs (0.3 s): the entrance of the page just shown
-  const entering = (await animations()).filter(([name]) => name === 'fadeIn');
+  const entering = await app.until(() => window.__entrances.length > 0
+    && window.__entrances.map((a) => [a.animationName, a.effect.getTiming().iterations === Infinity, a.frameRate]));
   assert.deepEqual(entering, [['fadeIn', false, 'auto']]);
 
   await app.type('#chatInput', '你好');
