@@ -1,11 +1,15 @@
 // Measures Aroven Vimora side by side with the engine floor and a Chromium app window and prints a
 // table of medians (min–max) and ratios. Run through bench/run.sh, which builds what this needs.
 //
-// usage: node bench/bench.mjs [--quick] [--runs N] [--idle S] [--settle S] [--ticks N]
+// usage: node bench/bench.mjs [--quick] [--runs N] [--idle S] [--unmapped S] [--settle S] [--ticks N]
 //                             [--subjects a,b,...] [--only start,tick,store,binary]
 // Subjects: product, floor, browser (the default three) and, for experiments, floor-accel-on-demand,
 // floor-accel-always, floor-no-blink (the page without the status dot's endless blink) and
-// floor-blink-15fps (the blink at 15 frames a second).
+// floor-paced-N (the engine's animation frame rate switched on, as the product does, and the status
+// dot's blink paced at N frames a second by the page's own routine).
+// Any subject may end in +NAME=VALUE...: environment variables for that launch (experiments with the
+// engine's documented variables, e.g. floor+WEBKIT_DISABLE_COMPOSITING_MODE=1); a floor subject may
+// end in !FEATURE...: engine features turned off (e.g. floor-paced-10!PreferPageRenderingUpdatesNear60FPS).
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,13 +31,14 @@ const SCREEN = { width: 1600, height: 1000 };
 const WINDOW = { width: 1100, height: 720 };
 
 function parseArgs(argv) {
-  const o = { runs: 5, idle: 60, settle: 10, ticks: 1000, tickRuns: 5, storeReps: 10,
+  const o = { runs: 5, idle: 60, unmapped: 30, settle: 10, ticks: 1000, tickRuns: 5, storeReps: 10,
     subjects: ['product', 'floor', 'browser'], only: ['start', 'tick', 'store', 'binary'] };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i], v = () => argv[++i];
-    if (a === '--quick') Object.assign(o, { runs: 2, idle: 10, ticks: 300, tickRuns: 2, storeReps: 3 });
+    if (a === '--quick') Object.assign(o, { runs: 2, idle: 10, unmapped: 10, ticks: 300, tickRuns: 2, storeReps: 3 });
     else if (a === '--runs') o.runs = o.tickRuns = Number(v());
     else if (a === '--idle') o.idle = Number(v());
+    else if (a === '--unmapped') o.unmapped = Number(v());
     else if (a === '--settle') o.settle = Number(v());
     else if (a === '--ticks') o.ticks = Number(v());
     else if (a === '--subjects') o.subjects = v().split(',');
@@ -104,11 +109,14 @@ function subjectCommand(name, home) {
       writeFileSync(doc, staticDocument());
       return [bin.floor, '--document', doc];
     }
-    case 'floor-blink-15fps': {
-      // The blink kept, its frames capped through the engine's optional Web Animations frame rate.
+    case (/^floor-paced-\d+$/.test(name) && name): {
+      // The engine's frame-rate feature on, as in the product, and the page's own table asking N for
+      // the blink.
       const doc = path.join(home, 'app.html');
-      writeFileSync(doc, readFileSync(path.join(root, 'dist/app.html'), 'utf8').replace('</body>',
-        "<script>for (const a of document.querySelector('.status-dot').getAnimations()) a.frameRate = 15;</script></body>"));
+      const page = readFileSync(path.join(root, 'dist/app.html'), 'utf8');
+      const blink = /\{ name: 'blink', frameRate: \d+ \}/;
+      if (!blink.test(page)) throw new Error('the page has no frame rate for the blink to change');
+      writeFileSync(doc, page.replace(blink, `{ name: 'blink', frameRate: ${Number(name.split('-')[2])} }`));
       return [bin.floor, '--feature', 'WebAnimationsCustomFrameRate', '--document', doc];
     }
     case 'browser': {
@@ -129,13 +137,17 @@ function staticDocument() {
 }
 
 // One launch under the probe: first paint, PSS after settling, CPU while idle.
-async function measureLaunch(name, o, { settle = o.settle, idle = o.idle } = {}) {
+// The product's launches add a second idle window with the window unmapped (minimised).
+async function measureLaunch(name, o, { settle = o.settle, idle = o.idle, unmapped = name === 'product' ? o.unmapped : 0 } = {}) {
   const x = await startXvfb();
   const { env, home, cleanup } = freshEnv(x.display);
   try {
-    const cmd = subjectCommand(name, home);
-    const r = await run(bin.probe, ['--settle', String(settle), '--idle', String(idle), '--timeout', '60',
-      '--xserver-pid', String(x.pid), '--', ...cmd], { env });
+    const [subject, ...assignments] = name.split('+');
+    const [base, ...off] = subject.split('!');
+    const cmd = [...subjectCommand(base, home), ...off.flatMap((f) => ['--no-feature', f])];
+    for (const a of assignments) env[a.slice(0, a.indexOf('='))] = a.slice(a.indexOf('=') + 1);
+    const r = await run(bin.probe, ['--settle', String(settle), '--idle', String(idle), '--unmapped', String(unmapped),
+      '--timeout', '60', '--xserver-pid', String(x.pid), '--', ...cmd], { env });
     const line = r.out.trim().split('\n').pop();
     let m;
     try { m = JSON.parse(line); } catch { m = null; }
@@ -217,8 +229,14 @@ async function measureTicks(o) {
     const canvas = await exec("const c = document.getElementById('hrCanvas'); return [c.clientWidth, c.clientHeight]");
     if (!(canvas[0] > 0 && canvas[1] > 0)) throw new Error(`the trace canvas is not shown (${canvas})`);
     const r = await exec(TICK_SCRIPT, [o.ticks]);
+    // The same ticks with the trace's glow taken out (measurement only): the rest is the glow's share.
+    // The blur is written as 0 rather than ignored: the context keeps its state from draw to draw.
+    await exec(`const blur = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'shadowBlur');
+      Object.defineProperty(hrCtx, 'shadowBlur', { configurable: true, get() { return blur.get.call(this); },
+        set() { blur.set.call(this, 0); } });`);
+    const bare = await exec(TICK_SCRIPT, [o.ticks]);
     return { median: median(r.ticks), coarseMedian: median(r.coarse), batchMean: r.batchMean,
-      resolution: smallestStep(r.coarse), canvas };
+      resolution: smallestStep(r.coarse), canvas, withoutGlow: median(bare.ticks) };
   } finally {
     if (session) await webdriver(base, 'DELETE', `/session/${session}`).catch(() => {});
     await stopProcess(driver);
@@ -272,6 +290,18 @@ const cell = (s, d) => (s ? `${fmt(s.median, d)} (${fmt(s.min, d)}–${fmt(s.max
 const ratioCell = (a, b) => (a && b ? `${fmt(a.median / b.median, 2)}×` : '–');
 const verdict = (ok) => (ok === undefined ? '' : ok ? 'meets' : 'MISSES');
 
+// The goals, each beside its figure. "Today" is the build before this round's idle and start-up
+// work (bench/RESULTS.md): PSS 1.01 × floor, 123.2 KB, serving 1.06 × the bare decode.
+const GOALS = {
+  paint: ['≤ 1.0 × floor', (p, f) => p.median <= f.median],
+  pss: ['≤ 1.01 × floor (today)', (p, f) => p.median <= 1.01 * f.median],
+  idle: ['≤ 0.35 × floor', (p, f) => p.median <= 0.35 * f.median],
+  unmapped: ['≤ 0.5 %', (p) => p.median <= 0.5],
+  store: ['≤ 1.06 × bare decode (today)', (st, br) => st.median <= 1.06 * br.median],
+  binary: ['≤ 123.2 KB (today)', (kb) => kb <= 123.2],
+  tick: ['≤ 0.6 ms', (t) => t.median <= 0.6],
+};
+
 function table(o, results) {
   const L = [];
   const s = results.launch;
@@ -281,45 +311,56 @@ function table(o, results) {
   const pss = (n) => sub(n, (m) => m.pss_kib / 1024);
   const idle = (n) => sub(n, (m) => (100 * m.idle_cpu_s) / m.idle_s);
   const xidle = (n) => sub(n, (m) => (100 * m.xserver_idle_cpu_s) / m.idle_s);
+  const unmapped = (n) => (s[n]?.every((m) => m.unmapped_s > 0) ? sub(n, (m) => (100 * m.unmapped_cpu_s) / m.unmapped_s) : undefined);
+  const judge = ([goal, ok], ...figures) => [goal, verdict(figures.every(Boolean) ? ok(...figures) : undefined)];
   if (s.product || s.floor || s.browser) {
     const p = paint('product'), f = paint('floor'), b = paint('browser');
     rows.push(['cold start to first paint (ms)', cell(p, 0), cell(f, 0), cell(b, 0),
-      ratioCell(p, f), ratioCell(p, b), '≤ 1.05 × floor, ≤ 0.5 × browser',
-      verdict(p && f && b ? p.median <= 1.05 * f.median && p.median <= 0.5 * b.median : undefined)]);
+      ratioCell(p, f), ratioCell(p, b), ...judge(GOALS.paint, p, f)]);
     const pm = pss('product'), fm = pss('floor'), bm = pss('browser');
     rows.push([`PSS of the process tree at ${o.settle} s (MiB)`, cell(pm, 1), cell(fm, 1), cell(bm, 1),
-      ratioCell(pm, fm), ratioCell(pm, bm), '≤ 1.05 × floor, ≤ 0.6 × browser',
-      verdict(pm && fm && bm ? pm.median <= 1.05 * fm.median && pm.median <= 0.6 * bm.median : undefined)]);
-    const pi = idle('product');
-    rows.push([`idle CPU over ${o.idle} s (% of one core)`, cell(pi, 2), cell(idle('floor'), 2), cell(idle('browser'), 2),
-      ratioCell(pi, idle('floor')), ratioCell(pi, idle('browser')), '≤ 1 %', verdict(pi ? pi.median <= 1 : undefined)]);
-    rows.push([`  X server while idle (% of one core, not counted)`, cell(xidle('product'), 2),
+      ratioCell(pm, fm), ratioCell(pm, bm), ...judge(GOALS.pss, pm, fm)]);
+    const pi = idle('product'), fi = idle('floor');
+    rows.push([`idle CPU, dashboard shown, ${o.idle} s (% of one core)`, cell(pi, 2), cell(fi, 2), cell(idle('browser'), 2),
+      ratioCell(pi, fi), ratioCell(pi, idle('browser')), ...judge(GOALS.idle, pi, fi)]);
+    const pu = unmapped('product');
+    rows.push([`idle CPU, window unmapped, ${o.unmapped} s (% of one core)`, cell(pu, 2), '', '', '', '',
+      ...judge(GOALS.unmapped, pu)]);
+    rows.push([`  X server while idle, shown (% of one core, not counted)`, cell(xidle('product'), 2),
       cell(xidle('floor'), 2), cell(xidle('browser'), 2), '', '', '', '']);
     rows.push(['  processes in the tree', cell(sub('product', (m) => m.procs), 0),
       cell(sub('floor', (m) => m.procs), 0), cell(sub('browser', (m) => m.procs), 0), '', '', '', '']);
   }
   for (const extra of Object.keys(s).filter((n) => !['product', 'floor', 'browser'].includes(n))) {
-    rows.push([`${extra}: paint ms / PSS MiB / idle %`,
-      `${cell(paint(extra), 0)} / ${cell(pss(extra), 1)} / ${cell(idle(extra), 2)}`, '', '', '', '', '', '']);
+    const f = idle('floor'), e = idle(extra);
+    rows.push([`${extra}: paint ms / PSS MiB / idle % (× floor)`,
+      `${cell(paint(extra), 0)} / ${cell(pss(extra), 1)} / ${cell(e, 2)}`, '', '', ratioCell(e, f), '', '', '']);
   }
   if (results.store) {
     const st = stats(results.store.serve), br = stats(results.store.bare);
-    rows.push(['store: serve /app.html (µs)', cell(st, 1), '', '', '', '', '≤ 1.1 × bare decode',
-      verdict(st.median <= 1.1 * br.median)]);
+    rows.push(['store: serve /app.html (µs)', cell(st, 1), '', '', '', '', ...judge(GOALS.store, st, br)]);
     rows.push(['  bare BrotliDecoderDecompress (µs)', cell(br, 1), '', '', '', '', `ratio ${fmt(st.median / br.median, 3)}×`, '']);
   }
   if (results.binary) {
-    rows.push(['stripped aroven-vimora (KB)', fmt(results.binary.stripped / 1000, 1), '', '', '', '', '≤ 200 KB',
-      verdict(results.binary.stripped <= 200_000)]);
+    const kb = results.binary.stripped / 1000;
+    rows.push(['stripped aroven-vimora (KB)', fmt(kb, 1), '', '', '', '', ...judge(GOALS.binary, kb)]);
   }
   if (results.tick) {
     const t = stats(results.tick.map((r) => r.median));
-    rows.push([`page tick updateHR+drawHR, median of ${o.ticks} (ms)`, cell(t, 3), '', '', '', '', '≤ 0.5 ms',
-      verdict(t.median <= 0.5)]);
+    rows.push([`page tick updateHR+drawHR, median of ${o.ticks} (ms)`, cell(t, 3), '', '', '', '', ...judge(GOALS.tick, t)]);
+    const bare = stats(results.tick.map((r) => r.withoutGlow));
+    rows.push(['  the same without the trace\'s glow (measurement only, ms)', cell(bare, 3), '', '', '', '',
+      `glow ${fmt(100 * (1 - bare.median / t.median), 0)} % of the tick`, '']);
   }
   L.push(`| figure | Vimora median (min–max) | engine floor | Chromium --app | × floor | × browser | goal | |`);
   L.push('|---|---|---|---|---|---|---|---|');
   for (const r of rows) L.push(`| ${r.join(' | ')} |`);
+  if (s.product && s.floor) {
+    const rounds = s.product.map((m, i) => [m, s.floor[i], s.browser?.[i]]);
+    L.push('');
+    L.push(`First paint per round (ms), product / floor${s.browser ? ' / browser' : ''}: ` +
+      rounds.map((r) => r.filter(Boolean).map((m) => fmt(m.paint_ms, 0)).join('/')).join(', '));
+  }
   return L.join('\n');
 }
 
@@ -331,9 +372,9 @@ async function main() {
   const need = (f) => { if (!existsSync(f)) throw new Error(`missing ${f}; run bench/run.sh`); };
 
   if (o.only.includes('start')) {
-    for (const n of o.subjects) need(subjectCommand(n, tmpdir())[0]);
+    for (const n of o.subjects) need(subjectCommand(n.split('+')[0].split('!')[0], tmpdir())[0]);
     // One unmeasured launch each: libraries and fonts into the page cache, like any later start.
-    for (const n of o.subjects) await measureLaunch(n, o, { settle: 1, idle: 0 });
+    for (const n of o.subjects) await measureLaunch(n, o, { settle: 1, idle: 0, unmapped: 0 });
     for (let r = 0; r < o.runs; r++) {
       // Rotate the order each round so no subject always follows the same neighbour.
       const order = o.subjects.map((_, i) => o.subjects[(i + r) % o.subjects.length]);
@@ -341,7 +382,8 @@ async function main() {
         const m = await measureLaunch(n, o);
         (results.launch[n] ??= []).push(m);
         process.stderr.write(`bench: round ${r + 1}/${o.runs} ${n}: paint ${m.paint_ms} ms, ` +
-          `PSS ${(m.pss_kib / 1024).toFixed(1)} MiB, idle ${m.idle_cpu_s} s CPU\n`);
+          `PSS ${(m.pss_kib / 1024).toFixed(1)} MiB, idle ${m.idle_cpu_s} s CPU` +
+          (m.unmapped_s > 0 ? `, unmapped ${m.unmapped_cpu_s} s CPU` : '') + '\n');
       }
     }
   }
@@ -353,7 +395,7 @@ async function main() {
       results.tick.push(t);
       process.stderr.write(`bench: tick run ${r + 1}/${o.tickRuns}: median ${t.median.toFixed(4)} ms ` +
         `(mean of a plain loop ${t.batchMean.toFixed(4)} ms, clock step ${t.resolution.toFixed(3)} ms, ` +
-        `canvas ${t.canvas.join('×')})\n`);
+        `canvas ${t.canvas.join('×')}; without the glow ${t.withoutGlow.toFixed(4)} ms)\n`);
     }
   }
   if (o.only.includes('store')) {

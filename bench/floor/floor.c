@@ -4,10 +4,11 @@
 // nothing else: no store, no decompression, no page bridge, no setup hook, no policies.
 //
 // usage: vimora-bench-floor [--accel never|always|on-demand] [--document FILE] [--feature NAME]...
-//                           [--cache-model MODEL]
+//                           [--no-feature NAME]... [--cache-model MODEL]
 //   --accel     hardware-acceleration policy of the web view (default: never, the cheapest here)
 //   --document  serve FILE instead of the compiled-in document (for experiments on the page)
 //   --feature   turn on one of the engine's optional features by its identifier (experiments)
+//   --no-feature  turn one off
 //   --cache-model document-viewer|document-browser|web-browser  the context's cache model (experiments)
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -34,7 +35,7 @@ static gboolean parse_accel(const char *name, WebKitHardwareAccelerationPolicy *
 
 int main(int argc, char **argv) {
     WebKitHardwareAccelerationPolicy accel = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-    GPtrArray *features = g_ptr_array_new();
+    GPtrArray *features = g_ptr_array_new(), *off_features = g_ptr_array_new();
     const char *cache_model = NULL;
     GBytes *document = g_bytes_new_static(floor_document, floor_document_size);
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -55,8 +56,12 @@ int main(int argc, char **argv) {
             g_ptr_array_add(features, argv[i + 1]);
             continue;
         }
+        if (!strcmp(argv[i], "--no-feature")) {
+            g_ptr_array_add(off_features, argv[i + 1]);
+            continue;
+        }
         fprintf(stderr, "usage: vimora-bench-floor [--accel never|always|on-demand] [--document FILE] "
-                        "[--feature NAME]... [--cache-model MODEL]\n");
+                        "[--feature NAME]... [--no-feature NAME]... [--cache-model MODEL]\n");
         return 2;
     }
 
@@ -80,21 +85,25 @@ int main(int argc, char **argv) {
     WebKitSettings *settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, accel);
     WebKitFeatureList *all = webkit_settings_get_all_features();
-    for (guint f = 0; f < features->len; f++) {
-        gboolean found = FALSE;
-        for (gsize k = 0; k < webkit_feature_list_get_length(all); k++) {
-            WebKitFeature *feature = webkit_feature_list_get(all, k);
-            if (strcmp(webkit_feature_get_identifier(feature), g_ptr_array_index(features, f))) continue;
-            webkit_settings_set_feature_enabled(settings, feature, TRUE);
-            found = TRUE;
-        }
-        if (!found) {
-            fprintf(stderr, "floor: no engine feature '%s'\n", (const char *)g_ptr_array_index(features, f));
-            return 2;
+    GPtrArray *lists[2] = {off_features, features};
+    for (int enable = 0; enable < 2; enable++) {
+        for (guint f = 0; f < lists[enable]->len; f++) {
+            gboolean found = FALSE;
+            for (gsize k = 0; k < webkit_feature_list_get_length(all); k++) {
+                WebKitFeature *feature = webkit_feature_list_get(all, k);
+                if (strcmp(webkit_feature_get_identifier(feature), g_ptr_array_index(lists[enable], f))) continue;
+                webkit_settings_set_feature_enabled(settings, feature, enable);
+                found = TRUE;
+            }
+            if (!found) {
+                fprintf(stderr, "floor: no engine feature '%s'\n", (const char *)g_ptr_array_index(lists[enable], f));
+                return 2;
+            }
         }
     }
     webkit_feature_list_unref(all);
     g_ptr_array_unref(features);
+    g_ptr_array_unref(off_features);
     GtkWidget *view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, NULL);
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -7,7 +7,11 @@
 // its tree, and their CPU time is not lost when they exit: it reaps them itself and reads their times
 // from its own RUSAGE_CHILDREN.
 //
-// usage: vimora-bench-probe [--settle S] [--idle S] [--timeout S] [--poll-ms N] [--xserver-pid P] -- CMD ARGS...
+// With --unmapped S, the idle window is followed by a second one of S seconds with every top-level
+// window of the screen unmapped (as when the window is minimised), measured the same way.
+//
+// usage: vimora-bench-probe [--settle S] [--idle S] [--unmapped S] [--timeout S] [--poll-ms N]
+//                           [--xserver-pid P] -- CMD ARGS...
 // DISPLAY must name the (virtual) screen the program appears on.
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -34,7 +38,7 @@ static const unsigned long colour_bg = 0x0B1121, colour_surface = 0x111B2E;
 static const int min_surface_px = 400, min_bg_px = 60;
 
 typedef struct {
-    double settle_s, idle_s, timeout_s;
+    double settle_s, idle_s, unmapped_s, timeout_s;
     int poll_ms;
     pid_t xserver;
     char **argv;
@@ -187,6 +191,23 @@ static bool app_is_painted(Display *dpy, Window root, int width, int height) {
     return surface >= min_surface_px && bg >= min_bg_px;
 }
 
+// The probed program's windows are the only ones on its private screen.
+static void unmap_top_levels(Display *dpy, Window root) {
+    Window root_back, parent, *children = NULL;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, root, &root_back, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; i++) XUnmapWindow(dpy, children[i]);
+    if (children) XFree(children);
+    XSync(dpy, False);
+}
+
+static void idle_for(double seconds) {
+    for (double end = now_s() + seconds; now_s() < end;) {
+        reap_exited();  // keep exited orphans' times flowing into RUSAGE_CHILDREN
+        sleep_s(end - now_s() < 0.5 ? end - now_s() : 0.5);
+    }
+}
+
 static void end_tree(void) {
     proc_stat procs[max_procs];
     int n = list_tree(procs, max_procs);
@@ -205,13 +226,14 @@ static void end_tree(void) {
 }
 
 static int usage(void) {
-    fprintf(stderr, "usage: vimora-bench-probe [--settle S] [--idle S] [--timeout S] [--poll-ms N] "
-                    "[--xserver-pid P] -- CMD ARGS...\n");
+    fprintf(stderr, "usage: vimora-bench-probe [--settle S] [--idle S] [--unmapped S] [--timeout S] "
+                    "[--poll-ms N] [--xserver-pid P] -- CMD ARGS...\n");
     return 2;
 }
 
 static bool parse(int argc, char **argv, options *o) {
-    *o = (options){.settle_s = 10, .idle_s = 60, .timeout_s = 30, .poll_ms = 5, .xserver = 0, .argv = NULL};
+    *o = (options){.settle_s = 10, .idle_s = 60, .unmapped_s = 0, .timeout_s = 30, .poll_ms = 5, .xserver = 0,
+                   .argv = NULL};
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--")) {
             o->argv = argv + i + 1;
@@ -221,6 +243,7 @@ static bool parse(int argc, char **argv, options *o) {
         const char *v = argv[++i];
         if (!strcmp(argv[i - 1], "--settle")) o->settle_s = atof(v);
         else if (!strcmp(argv[i - 1], "--idle")) o->idle_s = atof(v);
+        else if (!strcmp(argv[i - 1], "--unmapped")) o->unmapped_s = atof(v);
         else if (!strcmp(argv[i - 1], "--timeout")) o->timeout_s = atof(v);
         else if (!strcmp(argv[i - 1], "--poll-ms")) o->poll_ms = atoi(v);
         else if (!strcmp(argv[i - 1], "--xserver-pid")) o->xserver = (pid_t)atoi(v);
@@ -269,7 +292,7 @@ int main(int argc, char **argv) {
 
     int procs = 0, idle_procs = 0;
     long pss = 0;
-    double cpu0 = 0, cpu1 = 0, x0 = -1, x1 = -1, cpu_start_s = 0;
+    double cpu0 = 0, cpu1 = 0, x0 = -1, x1 = -1, cpu_start_s = 0, unmapped_cpu = -1;
     bool alive = paint_ms >= 0;
     if (alive) {
         sleep_s(start + o.settle_s - now_s());
@@ -278,19 +301,24 @@ int main(int argc, char **argv) {
         cpu_start_s = tree_cpu_s(NULL);
         cpu0 = cpu_start_s;
         x0 = process_cpu_s(o.xserver);
-        for (double end = now_s() + o.idle_s; now_s() < end;) {
-            reap_exited();  // keep exited orphans' times flowing into RUSAGE_CHILDREN
-            sleep_s(end - now_s() < 0.5 ? end - now_s() : 0.5);
-        }
+        idle_for(o.idle_s);
         cpu1 = tree_cpu_s(&idle_procs);
         x1 = process_cpu_s(o.xserver);
+        if (o.unmapped_s > 0) {
+            unmap_top_levels(dpy, root);
+            idle_for(1);  // the last frames and the unmap itself are not idling
+            const double u0 = tree_cpu_s(NULL);
+            idle_for(o.unmapped_s);
+            unmapped_cpu = tree_cpu_s(NULL) - u0;
+        }
     }
     end_tree();
     XCloseDisplay(dpy);
 
     printf("{\"painted\":%s,\"paint_ms\":%.1f,\"pss_kib\":%ld,\"procs\":%d,\"cpu_before_idle_s\":%.3f,"
-           "\"idle_cpu_s\":%.3f,\"idle_s\":%.1f,\"xserver_idle_cpu_s\":%.3f}\n",
+           "\"idle_cpu_s\":%.3f,\"idle_s\":%.1f,\"xserver_idle_cpu_s\":%.3f,\"unmapped_cpu_s\":%.3f,"
+           "\"unmapped_s\":%.1f}\n",
            alive ? "true" : "false", paint_ms, pss, procs, cpu_start_s, alive ? cpu1 - cpu0 : -1, o.idle_s,
-           (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1);
+           (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
     return alive ? 0 : 3;
 }

@@ -363,3 +363,59 @@ test('the sleep value and the next-reminder and step cards never change', async 
   assert.deepEqual(await fixed(), before);
   assert.deepEqual(before, ['7.5', ['⏰ 下次提醒', '14:30', '久坐提醒 · 还有 28 分钟'], ['🏃 今日步数', '4,280', '目标 8,000 · 53%']]);
 });
+
+// Counts every read of a layout figure (each one makes the engine lay the page out first when the
+// page has changed since), from now on, in window.__layoutReads.
+function spyOnLayoutReads(page) {
+  return page.evaluate(() => {
+    window.__layoutReads = [];
+    const watch = (proto, names) => {
+      for (const name of names) {
+        const d = Object.getOwnPropertyDescriptor(proto, name);
+        if (d.get) {
+          Object.defineProperty(proto, name, { ...d, get() { window.__layoutReads.push(name); return d.get.call(this); } });
+        } else {
+          proto[name] = function (...args) { window.__layoutReads.push(name); return d.value.apply(this, args); };
+        }
+      }
+    };
+    watch(HTMLElement.prototype, ['offsetWidth', 'offsetHeight', 'offsetLeft', 'offsetTop', 'offsetParent']);
+    watch(Element.prototype, ['clientWidth', 'clientHeight', 'scrollWidth', 'scrollHeight', 'getBoundingClientRect', 'getClientRects']);
+    const computed = window.getComputedStyle;
+    window.getComputedStyle = function (...args) { window.__layoutReads.push('getComputedStyle'); return computed.apply(this, args); };
+  });
+}
+
+test('the ticks draw the trace at the shown size without asking the layout for it', async (t) => {
+  const { page } = await openApp(t, { random: 0.5 });
+  await spyOnCanvas(page);
+  await spyOnLayoutReads(page);
+  await page.clock.runFor(3000);
+  const { reads, draws, data, idx } = await page.evaluate(() => ({
+    reads: window.__layoutReads, draws: window.__draws, data: [...hrData], idx: hrIdx,
+  }));
+  const shown = await page.evaluate(() => [hrCanvas.clientWidth, hrCanvas.clientHeight]);
+  assert.deepEqual(reads, []);
+  assert.equal(draws.filter(([m]) => m === 'stroke').length, 3);
+  assert.ok(shown[0] > 600);
+  checkTrace(draws.slice(draws.findLastIndex(([m]) => m === 'beginPath')), Array.from({ length: 60 }, (_, k) => data[(idx + k) % 60]), shown[0], shown[1]);
+});
+
+test('a canvas that changes size without a window resize is drawn at its new size at the next tick', async (t) => {
+  const { page } = await openApp(t, { random: 0.5 });
+  // A narrower panel: the canvas shrinks with it while the window, and so its resize event, stay put.
+  const width = await page.evaluate(() => new Promise((resolve) => {
+    document.querySelector('.hr-panel').style.width = '500px';
+    new ResizeObserver((entries, observer) => {
+      const w = entries[0].contentRect.width;
+      if (w < 500) { observer.disconnect(); resolve(Math.round(w)); }
+    }).observe(hrCanvas);
+  }));
+  await spyOnCanvas(page);
+  await page.clock.runFor(1000);
+  const { draws, data, idx, shown } = await page.evaluate(() => ({
+    draws: window.__draws, data: [...hrData], idx: hrIdx, shown: hrCanvas.clientWidth,
+  }));
+  assert.equal(shown, width);
+  checkTrace(draws.slice(draws.findLastIndex(([m]) => m === 'beginPath')), Array.from({ length: 60 }, (_, k) => data[(idx + k) % 60]), width, 120);
+});

@@ -4,7 +4,7 @@
 // Runs the build under test and, side by side in the same run, a baseline build when given.
 //
 //   node tests/reliability/edges-figures.mjs [RUNS]      (default 5)
-//   VIMORA_RELEASE_BIN=… VIMORA_BASELINE_BIN=… VIMORA_XVFB_DISPLAYS=…
+//   VIMORA_RELEASE_BIN=… VIMORA_BASELINE_BIN=…
 //
 // Prints one line per build and measure: median and range in milliseconds.
 import { makeProfile, releaseBin, startDisplay, waitFor } from '../host/lib/harness.mjs';

@@ -8,7 +8,9 @@
 
 #include <glib/gstdio.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vimora::shell::gtk {
 
@@ -61,6 +63,23 @@ void make_private_folder(const char* path) {
     g_chmod(path, 0700);
 }
 
+using FeatureList = std::unique_ptr<WebKitFeatureList, ReleaseWith<&webkit_feature_list_unref>>;
+
+// Lets the page render its endless decoration at a rate of its own choosing (Animation.frameRate):
+// in software rendering every frame costs CPU, and a blinking dot would otherwise be painted at the
+// display's rate all day. Off by default in this engine; an engine without it simply leaves the
+// page at the full rate.
+void allow_custom_animation_frame_rates(WebKitSettings* settings) {
+    const FeatureList features{webkit_settings_get_all_features()};
+    for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+        if (std::string_view{webkit_feature_get_identifier(feature)} == "WebAnimationsCustomFrameRate") {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 WebEngine create_web_engine(const ApplicationContext& context) {
@@ -91,6 +110,7 @@ WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManage
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     // The documents are UTF-8 whether or not they say so.
     webkit_settings_set_default_charset(settings.get(), "utf-8");
+    allow_custom_animation_frame_rates(settings.get());
     if (controlled_by_automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
     // An application window has no full-screen mode: requests fail in the page, which knows then.
     webkit_settings_set_enable_fullscreen(settings.get(), FALSE);
