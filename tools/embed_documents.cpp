@@ -34,8 +34,8 @@ Bytes read_file(const std::string& path) {
 Bytes compress(const Bytes& input) {
     Bytes out(BrotliEncoderMaxCompressedSize(input.size()));
     std::size_t size = out.size();
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_TEXT,
-                               input.size(), input.data(), &size, out.data()))
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_TEXT, input.size(), input.data(),
+                               &size, out.data()))
         throw std::runtime_error("Brotli compression failed");
     out.resize(size);
     return out;
@@ -43,10 +43,9 @@ Bytes compress(const Bytes& input) {
 
 // Keys go into string literals, so they are held to the characters a document path needs.
 bool is_plain_key(const std::string& key) {
-    return key.size() > 1 && key.front() == '/' &&
-           std::all_of(key.begin(), key.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '/' || c == '.' || c == '-' || c == '_';
+    return key.size() > 1 && key.front() == '/' && std::all_of(key.begin(), key.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                      c == '.' || c == '-' || c == '_';
            });
 }
 
@@ -68,13 +67,11 @@ std::string generate(const std::map<std::string, Bytes>& documents, const Bytes&
            "namespace vimora {\n"
            "namespace {\n\n";
     std::size_t index = 0;
-    for (const auto& [key, data] : documents)
-        write_array(out, "document_" + std::to_string(index++), data);
+    for (const auto& [key, data] : documents) write_array(out, "document_" + std::to_string(index++), data);
     write_array(out, "icon", icon);
     out << "\nconstexpr std::array<EmbeddedDocument, " << documents.size() << "> table{{\n";
     index = 0;
-    for (const auto& entry : documents)
-        out << "    {\"" << entry.first << "\", document_" << index++ << "},\n";
+    for (const auto& entry : documents) out << "    {\"" << entry.first << "\", document_" << index++ << "},\n";
     out << "}};\n\n"
            "}  // namespace\n\n"
            "std::span<const EmbeddedDocument> embedded_documents() { return table; }\n\n"

@@ -27,10 +27,11 @@ static double now_ms(void) {
 static void sleep_ms(double ms) {
     if (ms <= 0) return;
     struct timespec ts = {(time_t)(ms / 1e3), (long)((ms - (double)(time_t)(ms / 1e3) * 1e3) * 1e6)};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {}
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 9) {
         fprintf(stderr, "usage: vimora-bench-frames X Y WIDTH HEIGHT SECONDS POLL_MS SCALE STRIP.ppm\n");
         return 2;
@@ -39,27 +40,27 @@ int main(int argc, char **argv) {
     const double seconds = atof(argv[5]), poll = atof(argv[6]);
     const int scale = atoi(argv[7]);
     if (w <= 0 || h <= 0 || scale <= 0 || seconds <= 0 || poll <= 0) return 2;
-    Display *display = XOpenDisplay(NULL);
+    Display* display = XOpenDisplay(NULL);
     if (!display) {
         fprintf(stderr, "frames: cannot open the display\n");
         return 1;
     }
     const Window root = DefaultRootWindow(display);
     const size_t frame_px = (size_t)w * (size_t)h;
-    unsigned char *frames = malloc(frame_px * 3 * max_frames);
-    double *times = malloc(sizeof(double) * max_frames);
+    unsigned char* frames = malloc(frame_px * 3 * max_frames);
+    double* times = malloc(sizeof(double) * max_frames);
     if (!frames || !times) return 1;
     int kept = 0;
     const double start = now_ms();
     for (double next = start; now_ms() - start < seconds * 1e3 && kept < max_frames; next += poll) {
-        XImage *image = XGetImage(display, root, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(display, root, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
         const double at = now_ms() - start;
         if (!image) return 1;
-        unsigned char *frame = frames + frame_px * 3 * (size_t)kept;
+        unsigned char* frame = frames + frame_px * 3 * (size_t)kept;
         for (int row = 0; row < h; row++) {
             for (int col = 0; col < w; col++) {
                 const unsigned long pixel = XGetPixel(image, col, row);
-                unsigned char *out = frame + ((size_t)row * (size_t)w + (size_t)col) * 3;
+                unsigned char* out = frame + ((size_t)row * (size_t)w + (size_t)col) * 3;
                 out[0] = (unsigned char)(pixel >> 16);
                 out[1] = (unsigned char)(pixel >> 8);
                 out[2] = (unsigned char)pixel;
@@ -67,7 +68,7 @@ int main(int argc, char **argv) {
         }
         XDestroyImage(image);
         if (kept == 0 || memcmp(frame, frame - frame_px * 3, frame_px * 3) != 0) {
-            const unsigned char *centre = frame + ((size_t)(h / 2) * (size_t)w + (size_t)(w / 2)) * 3;
+            const unsigned char* centre = frame + ((size_t)(h / 2) * (size_t)w + (size_t)(w / 2)) * 3;
             printf("%.1f %d %d %d\n", at, centre[0], centre[1], centre[2]);
             times[kept++] = at;
         }
@@ -80,19 +81,19 @@ int main(int argc, char **argv) {
     const int rows = (kept + strip_columns - 1) / strip_columns;
     const int cell_w = w * scale + 1, cell_h = h * scale + 1;
     const int strip_w = columns * cell_w, strip_h = rows * cell_h;
-    unsigned char *strip = calloc((size_t)strip_w * (size_t)strip_h * 3, 1);
+    unsigned char* strip = calloc((size_t)strip_w * (size_t)strip_h * 3, 1);
     if (!strip) return 1;
     for (int f = 0; f < kept; f++) {
-        const unsigned char *frame = frames + frame_px * 3 * (size_t)f;
+        const unsigned char* frame = frames + frame_px * 3 * (size_t)f;
         const int ox = (f % strip_columns) * cell_w, oy = (f / strip_columns) * cell_h;
         for (int py = 0; py < h * scale; py++) {
             for (int px = 0; px < w * scale; px++) {
-                const unsigned char *in = frame + ((size_t)(py / scale) * (size_t)w + (size_t)(px / scale)) * 3;
+                const unsigned char* in = frame + ((size_t)(py / scale) * (size_t)w + (size_t)(px / scale)) * 3;
                 memcpy(strip + ((size_t)(oy + py) * (size_t)strip_w + (size_t)(ox + px)) * 3, in, 3);
             }
         }
     }
-    FILE *out = fopen(argv[8], "wb");
+    FILE* out = fopen(argv[8], "wb");
     if (!out) return 1;
     fprintf(out, "P6\n%d %d\n255\n", strip_w, strip_h);
     fwrite(strip, 3, (size_t)strip_w * (size_t)strip_h, out);

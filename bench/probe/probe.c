@@ -41,7 +41,7 @@ typedef struct {
     double settle_s, idle_s, unmapped_s, timeout_s;
     int poll_ms;
     pid_t xserver;
-    char **argv;
+    char** argv;
 } options;
 
 static double now_s(void) {
@@ -53,11 +53,13 @@ static double now_s(void) {
 static void sleep_s(double s) {
     if (s <= 0) return;
     struct timespec ts = {(time_t)s, (long)((s - (double)(time_t)s) * 1e9)};
-    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {}
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
 }
 
 static void reap_exited(void) {
-    while (waitpid(-1, NULL, WNOHANG) > 0) {}
+    while (waitpid(-1, NULL, WNOHANG) > 0) {
+    }
 }
 
 // Fields of /proc/PID/stat after the command name, which may itself hold spaces and parentheses.
@@ -67,21 +69,21 @@ typedef struct {
     unsigned long long utime, stime, cutime, cstime;
 } proc_stat;
 
-static bool read_stat(pid_t pid, proc_stat *out) {
+static bool read_stat(pid_t pid, proc_stat* out) {
     char path[64], buf[1024];
     snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
-    FILE *f = fopen(path, "r");
+    FILE* f = fopen(path, "r");
     if (!f) return false;
     size_t n = fread(buf, 1, sizeof buf - 1, f);
     fclose(f);
     buf[n] = '\0';
-    char *p = strrchr(buf, ')');
+    char* p = strrchr(buf, ')');
     if (!p) return false;
     int ppid;
     long long ct, cs;
     // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime cutime cstime
-    if (sscanf(p + 2, "%c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld", &out->state, &ppid,
-               &out->utime, &out->stime, &ct, &cs) != 6)
+    if (sscanf(p + 2, "%c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %lld %lld", &out->state, &ppid, &out->utime,
+               &out->stime, &ct, &cs) != 6)
         return false;
     out->pid = pid;
     out->ppid = ppid;
@@ -91,13 +93,13 @@ static bool read_stat(pid_t pid, proc_stat *out) {
 }
 
 // Every live (or zombie) descendant of the probe.
-static int list_tree(proc_stat *out, int cap) {
+static int list_tree(proc_stat* out, int cap) {
     static proc_stat all[8192];
     int n = 0;
-    DIR *d = opendir("/proc");
+    DIR* d = opendir("/proc");
     if (!d) return 0;
-    for (struct dirent *e; (e = readdir(d)) != NULL && n < (int)(sizeof all / sizeof *all);) {
-        char *end;
+    for (struct dirent* e; (e = readdir(d)) != NULL && n < (int)(sizeof all / sizeof *all);) {
+        char* end;
         long pid = strtol(e->d_name, &end, 10);
         if (*end || pid <= 0) continue;
         if (read_stat((pid_t)pid, &all[n])) n++;
@@ -121,7 +123,7 @@ static int list_tree(proc_stat *out, int cap) {
 }
 
 // CPU seconds of the whole tree, dead members included.
-static double tree_cpu_s(int *count) {
+static double tree_cpu_s(int* count) {
     proc_stat procs[max_procs];
     reap_exited();
     int n = list_tree(procs, max_procs);
@@ -144,7 +146,7 @@ static double process_cpu_s(pid_t pid) {
 static long pss_kib(pid_t pid) {
     char path[64], line[256];
     snprintf(path, sizeof path, "/proc/%d/smaps_rollup", (int)pid);
-    FILE *f = fopen(path, "r");
+    FILE* f = fopen(path, "r");
     if (!f) return 0;
     long kib = 0;
     while (fgets(line, sizeof line, f))
@@ -153,7 +155,7 @@ static long pss_kib(pid_t pid) {
     return kib;
 }
 
-static long tree_pss_kib(int *count) {
+static long tree_pss_kib(int* count) {
     proc_stat procs[max_procs];
     int n = list_tree(procs, max_procs), live = 0;
     long total = 0;
@@ -175,16 +177,18 @@ static bool near(unsigned long pixel, unsigned long colour) {
 }
 
 // True once the sampled rows of the screen show the application's frame.
-static bool app_is_painted(Display *dpy, Window root, int width, int height) {
+static bool app_is_painted(Display* dpy, Window root, int width, int height) {
     int surface = 0, bg = 0;
     for (int r = 0; r < rows_sampled; r++) {
         int y = (int)(((double)r + 0.5) * height / rows_sampled);
-        XImage *img = XGetImage(dpy, root, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
+        XImage* img = XGetImage(dpy, root, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
         if (!img) continue;
         for (int x = 0; x < width; x++) {
             unsigned long p = XGetPixel(img, x, 0) & 0xFFFFFF;
-            if (near(p, colour_surface)) surface++;
-            else if (near(p, colour_bg)) bg++;
+            if (near(p, colour_surface))
+                surface++;
+            else if (near(p, colour_bg))
+                bg++;
         }
         XDestroyImage(img);
     }
@@ -192,7 +196,7 @@ static bool app_is_painted(Display *dpy, Window root, int width, int height) {
 }
 
 // The probed program's windows are the only ones on its private screen.
-static void unmap_top_levels(Display *dpy, Window root) {
+static void unmap_top_levels(Display* dpy, Window root) {
     Window root_back, parent, *children = NULL;
     unsigned int n = 0;
     if (!XQueryTree(dpy, root, &root_back, &parent, &children, &n)) return;
@@ -226,36 +230,44 @@ static void end_tree(void) {
 }
 
 static int usage(void) {
-    fprintf(stderr, "usage: vimora-bench-probe [--settle S] [--idle S] [--unmapped S] [--timeout S] "
-                    "[--poll-ms N] [--xserver-pid P] -- CMD ARGS...\n");
+    fprintf(stderr,
+            "usage: vimora-bench-probe [--settle S] [--idle S] [--unmapped S] [--timeout S] "
+            "[--poll-ms N] [--xserver-pid P] -- CMD ARGS...\n");
     return 2;
 }
 
-static bool parse(int argc, char **argv, options *o) {
-    *o = (options){.settle_s = 10, .idle_s = 60, .unmapped_s = 0, .timeout_s = 30, .poll_ms = 5, .xserver = 0,
-                   .argv = NULL};
+static bool parse(int argc, char** argv, options* o) {
+    *o = (options){
+        .settle_s = 10, .idle_s = 60, .unmapped_s = 0, .timeout_s = 30, .poll_ms = 5, .xserver = 0, .argv = NULL};
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--")) {
             o->argv = argv + i + 1;
             return i + 1 < argc;
         }
         if (i + 1 >= argc) return false;
-        const char *v = argv[++i];
-        if (!strcmp(argv[i - 1], "--settle")) o->settle_s = atof(v);
-        else if (!strcmp(argv[i - 1], "--idle")) o->idle_s = atof(v);
-        else if (!strcmp(argv[i - 1], "--unmapped")) o->unmapped_s = atof(v);
-        else if (!strcmp(argv[i - 1], "--timeout")) o->timeout_s = atof(v);
-        else if (!strcmp(argv[i - 1], "--poll-ms")) o->poll_ms = atoi(v);
-        else if (!strcmp(argv[i - 1], "--xserver-pid")) o->xserver = (pid_t)atoi(v);
-        else return false;
+        const char* v = argv[++i];
+        if (!strcmp(argv[i - 1], "--settle"))
+            o->settle_s = atof(v);
+        else if (!strcmp(argv[i - 1], "--idle"))
+            o->idle_s = atof(v);
+        else if (!strcmp(argv[i - 1], "--unmapped"))
+            o->unmapped_s = atof(v);
+        else if (!strcmp(argv[i - 1], "--timeout"))
+            o->timeout_s = atof(v);
+        else if (!strcmp(argv[i - 1], "--poll-ms"))
+            o->poll_ms = atoi(v);
+        else if (!strcmp(argv[i - 1], "--xserver-pid"))
+            o->xserver = (pid_t)atoi(v);
+        else
+            return false;
     }
     return false;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     options o;
     if (!parse(argc, argv, &o)) return usage();
-    Display *dpy = XOpenDisplay(NULL);
+    Display* dpy = XOpenDisplay(NULL);
     if (!dpy) {
         fprintf(stderr, "probe: cannot open display '%s'\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
         return 1;
@@ -315,10 +327,11 @@ int main(int argc, char **argv) {
     end_tree();
     XCloseDisplay(dpy);
 
-    printf("{\"painted\":%s,\"paint_ms\":%.1f,\"pss_kib\":%ld,\"procs\":%d,\"cpu_before_idle_s\":%.3f,"
-           "\"idle_cpu_s\":%.3f,\"idle_s\":%.1f,\"xserver_idle_cpu_s\":%.3f,\"unmapped_cpu_s\":%.3f,"
-           "\"unmapped_s\":%.1f}\n",
-           alive ? "true" : "false", paint_ms, pss, procs, cpu_start_s, alive ? cpu1 - cpu0 : -1, o.idle_s,
-           (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
+    printf(
+        "{\"painted\":%s,\"paint_ms\":%.1f,\"pss_kib\":%ld,\"procs\":%d,\"cpu_before_idle_s\":%.3f,"
+        "\"idle_cpu_s\":%.3f,\"idle_s\":%.1f,\"xserver_idle_cpu_s\":%.3f,\"unmapped_cpu_s\":%.3f,"
+        "\"unmapped_s\":%.1f}\n",
+        alive ? "true" : "false", paint_ms, pss, procs, cpu_start_s, alive ? cpu1 - cpu0 : -1, o.idle_s,
+        (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
     return alive ? 0 : 3;
 }

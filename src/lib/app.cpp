@@ -32,10 +32,8 @@ int run() {
     std::optional<ApplicationContext> context;
     std::string build_failure = "no context was produced";
     try {
-        const auto start_failure =
-            run_on_own_thread(context_thread_stack_bytes, "app-context", [&context] {
-                context.emplace(build_application_context());
-            });
+        const auto start_failure = run_on_own_thread(context_thread_stack_bytes, "app-context",
+                                                     [&context] { context.emplace(build_application_context()); });
         if (start_failure) return fail(start_failure->message);
     } catch (const std::exception& e) {
         build_failure = e.what();

@@ -20,8 +20,7 @@ constexpr std::size_t minimum_capacity = 256;
 // Decodes straight into the result, growing it when the decoder asks for room: no intermediate
 // buffer and no copy, since this runs for every request the page makes.
 std::optional<std::string> brotli_decode(std::span<const std::uint8_t> data) {
-    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder{
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)};
+    std::unique_ptr<BrotliDecoderState, DecoderDeleter> decoder{BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)};
     if (!decoder) return std::nullopt;
 
     std::string out;
@@ -32,8 +31,8 @@ std::optional<std::string> brotli_decode(std::span<const std::uint8_t> data) {
     for (;;) {
         auto* next_out = reinterpret_cast<std::uint8_t*>(out.data()) + written;
         std::size_t avail_out = out.size() - written;
-        const BrotliDecoderResult result = BrotliDecoderDecompressStream(
-            decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
         written = out.size() - avail_out;
         switch (result) {
             case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:

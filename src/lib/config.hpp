@@ -56,31 +56,34 @@ struct AppConfig {
 };
 
 inline constexpr AppConfig app_config{
-    .identity = {
-        .product_name = "Aroven Vimora",
-        .version = "1.0.0",
-        .identifier = "com.corvane.vimora",
-        .package_name = "cor-vane",
-        .description = "Aroven Vimora — 年轻人猝死预防助手",
-        .authors = "",
-    },
-    .window = {
-        .label = "main",
-        .title = "Aroven · Vimora — 年轻人猝死预防助手",
-        .width = 1100,
-        .height = 720,
-        .min_width = 800,
-        .min_height = 550,
-        .centered = true,
-        .resizable = true,
-        .decorated = true,
-    },
-    .origin = {
-        .scheme = "vimora",
-        .host = "app",
-        .origin = "vimora://app",
-        .root = "vimora://app/",
-    },
+    .identity =
+        {
+            .product_name = "Aroven Vimora",
+            .version = "1.0.0",
+            .identifier = "com.corvane.vimora",
+            .package_name = "cor-vane",
+            .description = "Aroven Vimora — 年轻人猝死预防助手",
+            .authors = "",
+        },
+    .window =
+        {
+            .label = "main",
+            .title = "Aroven · Vimora — 年轻人猝死预防助手",
+            .width = 1100,
+            .height = 720,
+            .min_width = 800,
+            .min_height = 550,
+            .centered = true,
+            .resizable = true,
+            .decorated = true,
+        },
+    .origin =
+        {
+            .scheme = "vimora",
+            .host = "app",
+            .origin = "vimora://app",
+            .root = "vimora://app/",
+        },
 };
 
 // Goes into the application context beside the record; the request handler reads it there.

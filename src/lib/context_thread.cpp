@@ -67,16 +67,14 @@ void* thread_main(void* arg) {
 
 Error start_failure(std::size_t stack_bytes, int code) {
     constexpr std::size_t mib = std::size_t{1024} * 1024;
-    const auto size = stack_bytes % mib == 0
-                          ? std::to_string(stack_bytes / mib) + "MiB"
-                          : std::to_string(stack_bytes) + " byte";
+    const auto size =
+        stack_bytes % mib == 0 ? std::to_string(stack_bytes / mib) + "MiB" : std::to_string(stack_bytes) + " byte";
     return Error{"unable to create thread with " + size + " stack: " + std::strerror(code)};
 }
 
 }  // namespace
 
-std::optional<Error> run_on_own_thread(std::size_t stack_bytes, const char* name,
-                                       const std::function<void()>& job) {
+std::optional<Error> run_on_own_thread(std::size_t stack_bytes, const char* name, const std::function<void()>& job) {
     ThreadAttributes attributes;
     if (!attributes.ok()) return start_failure(stack_bytes, ENOMEM);
     if (const int rc = pthread_attr_setstacksize(attributes.get(), stack_bytes); rc != 0)

@@ -27,8 +27,7 @@ std::string percent_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-            hex_value(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
             i += 2;
         } else {
@@ -39,8 +38,8 @@ std::string percent_decode(std::string_view text) {
 }
 
 std::string valid_utf8(const std::string& bytes) {
-    std::unique_ptr<gchar, decltype(&g_free)> valid{
-        g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())), &g_free};
+    std::unique_ptr<gchar, decltype(&g_free)> valid{g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())),
+                                                    &g_free};
     return valid ? std::string{valid.get()} : std::string{};
 }
 
@@ -94,9 +93,7 @@ Response DocumentStore::serve(std::string_view url) const {
             return response;
         }
     }
-    return Response{.status = 500,
-                    .headers = {{"Content-Type", "text/plain"}},
-                    .body = "asset not found: " + path};
+    return Response{.status = 500, .headers = {{"Content-Type", "text/plain"}}, .body = "asset not found: " + path};
 }
 
 }  // namespace vimora

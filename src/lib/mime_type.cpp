@@ -23,13 +23,11 @@ constexpr std::array signatures{
 };
 
 constexpr std::array extensions{
-    Pair{"html", "text/html"},          Pair{"htm", "text/html"},
-    Pair{"css", "text/css"},            Pair{"js", "text/javascript"},
-    Pair{"mjs", "text/javascript"},     Pair{"json", "application/json"},
-    Pair{"svg", "image/svg+xml"},       Pair{"txt", "text/plain"},
-    Pair{"csv", "text/csv"},            Pair{"xml", "application/xml"},
-    Pair{"png", "image/png"},           Pair{"ico", "image/vnd.microsoft.icon"},
-    Pair{"woff2", "font/woff2"},        Pair{"wasm", "application/wasm"},
+    Pair{"html", "text/html"},      Pair{"htm", "text/html"},         Pair{"css", "text/css"},
+    Pair{"js", "text/javascript"},  Pair{"mjs", "text/javascript"},   Pair{"json", "application/json"},
+    Pair{"svg", "image/svg+xml"},   Pair{"txt", "text/plain"},        Pair{"csv", "text/csv"},
+    Pair{"xml", "application/xml"}, Pair{"png", "image/png"},         Pair{"ico", "image/vnd.microsoft.icon"},
+    Pair{"woff2", "font/woff2"},    Pair{"wasm", "application/wasm"},
 };
 
 bool looks_like_html(std::string_view body) {

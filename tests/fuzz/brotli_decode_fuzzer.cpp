@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (decoded->size() > reference_limit) return 0;
     std::vector<std::uint8_t> reference(decoded->size() + 1);
     std::size_t reference_size = reference.size();
-    FUZZ_CHECK(BrotliDecoderDecompress(size, data, &reference_size, reference.data()) ==
-               BROTLI_DECODER_RESULT_SUCCESS);
+    FUZZ_CHECK(BrotliDecoderDecompress(size, data, &reference_size, reference.data()) == BROTLI_DECODER_RESULT_SUCCESS);
     FUZZ_CHECK(reference_size == decoded->size());
     FUZZ_CHECK(std::memcmp(reference.data(), decoded->data(), reference_size) == 0);
     return 0;

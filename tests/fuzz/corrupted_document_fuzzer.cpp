@@ -4,8 +4,8 @@
 // to the start document, or, with both broken, gets the 500 answer. Nothing may crash or hang.
 //
 // One edit is four bytes: [document << 7 | operation] [offset high] [offset low] [value].
-#include "config.hpp"
 #include "brotli_decode.hpp"
+#include "config.hpp"
 #include "document_store.hpp"
 
 #include "fuzz_check.hpp"
@@ -30,10 +30,18 @@ Bytes embedded(std::string_view key) {
 void apply(Bytes& stream, unsigned operation, std::size_t offset, std::uint8_t value) {
     if (stream.empty() && operation != 3) return;
     switch (operation) {
-        case 0: stream[offset % stream.size()] ^= value; break;
-        case 1: stream[offset % stream.size()] = value; break;
-        case 2: stream.resize(offset % stream.size()); break;
-        default: stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(offset % (stream.size() + 1)), value); break;
+        case 0:
+            stream[offset % stream.size()] ^= value;
+            break;
+        case 1:
+            stream[offset % stream.size()] = value;
+            break;
+        case 2:
+            stream.resize(offset % stream.size());
+            break;
+        default:
+            stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(offset % (stream.size() + 1)), value);
+            break;
     }
 }
 

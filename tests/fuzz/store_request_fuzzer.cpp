@@ -51,8 +51,10 @@ std::string resolved_key(std::string_view url) {
             path += url[i];
         }
     }
-    if (path.empty()) path = "index.html";
-    else if (path.front() == '/') path.erase(0, 1);
+    if (path.empty())
+        path = "index.html";
+    else if (path.front() == '/')
+        path.erase(0, 1);
     std::string key = "/";
     for (const char c : path) {
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\0') return "";
@@ -96,7 +98,7 @@ constexpr std::array known_answers{
     KnownAnswer{"", "/index.html"},
     KnownAnswer{"vimora://app", "/index.html"},
     KnownAnswer{"vimora://app//", "/index.html"},  // one slash goes at each end: the key "/"
-    KnownAnswer{"app.html", "/app.html"},            // no origin to strip: the path as it stands
+    KnownAnswer{"app.html", "/app.html"},          // no origin to strip: the path as it stands
     KnownAnswer{"app", "/app.html"},
     KnownAnswer{"vimora://app/app.html?app", "/app.html"},
     KnownAnswer{"vimora://app/app.html#/x", "/app.html"},
@@ -107,7 +109,7 @@ constexpr std::array known_answers{
     KnownAnswer{"vimora://app/%2fapp.html", "/app.html"},
     KnownAnswer{"vimora://app/%2F%2Fapp.html", "/app.html"},
     KnownAnswer{"vimora://app/\\/\\app.html", "/app.html"},  // a mixed run is one separator
-    KnownAnswer{"vimora://app/app%2F", "/index.html"},  // only a trailing slash as written is dropped
+    KnownAnswer{"vimora://app/app%2F", "/index.html"},       // only a trailing slash as written is dropped
     KnownAnswer{"vimora://app/app.html%2F", "/index.html"},
     KnownAnswer{"vimora://app/app.HTML", "/index.html"},
     KnownAnswer{"vimora://app/app.htm", "/index.html"},

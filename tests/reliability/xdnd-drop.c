@@ -17,9 +17,9 @@
 #include <string.h>
 #include <time.h>
 
-static Display *display;
+static Display* display;
 
-static Atom atom(const char *name) { return XInternAtom(display, name, False); }
+static Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
 static void send_client_message(Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
     XEvent event;
@@ -44,7 +44,7 @@ static long now_ms(void) {
 }
 
 /* The next event, or 0 when none comes before the deadline. */
-static int next_event(XEvent *event, long deadline) {
+static int next_event(XEvent* event, long deadline) {
     while (!XPending(display)) {
         long left = deadline - now_ms();
         if (left <= 0) return 0;
@@ -55,9 +55,9 @@ static int next_event(XEvent *event, long deadline) {
     return 1;
 }
 
-static const char *verdict(int seen, int accepted) { return !seen ? "none" : accepted ? "accept" : "refuse"; }
+static const char* verdict(int seen, int accepted) { return !seen ? "none" : accepted ? "accept" : "refuse"; }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
         fprintf(stderr, "usage: xdnd-drop WINDOW X Y URI [TYPE]\n");
         return 2;
@@ -69,7 +69,7 @@ int main(int argc, char **argv) {
     }
     Window target = (Window)strtoul(argv[1], NULL, 0);
     int x = atoi(argv[2]), y = atoi(argv[3]);
-    const char *type_name = argc == 6 ? argv[5] : "text/uri-list";
+    const char* type_name = argc == 6 ? argv[5] : "text/uri-list";
     char data[4096];
     /* A URI list ends each line with CRLF; other text goes as it is. */
     snprintf(data, sizeof data, strcmp(type_name, "text/uri-list") == 0 ? "%s\r\n" : "%s", argv[4]);
@@ -83,11 +83,12 @@ int main(int argc, char **argv) {
     Atom type;
     int format;
     unsigned long count, after;
-    unsigned char *value = NULL;
+    unsigned char* value = NULL;
     long version = 0;
     if (XGetWindowProperty(display, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
-                           &value) == Success && value && count == 1)
-        version = *(long *)value;
+                           &value) == Success &&
+        value && count == 1)
+        version = *(long*)value;
     if (value) XFree(value);
     if (version < 3) {
         printf("status=none requests=0 finished=none (window is not XdndAware)\n");
@@ -102,7 +103,7 @@ int main(int argc, char **argv) {
     /* A server time stamp, from a property change on the source window. */
     Window source = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, source, PropertyChangeMask);
-    XChangeProperty(display, source, XA_WM_NAME, XA_STRING, 8, PropModeAppend, (const unsigned char *)"", 0);
+    XChangeProperty(display, source, XA_WM_NAME, XA_STRING, 8, PropModeAppend, (const unsigned char*)"", 0);
     XEvent event;
     long deadline = now_ms() + 5000;
     Time stamp = CurrentTime;
@@ -133,7 +134,7 @@ int main(int argc, char **argv) {
             finish_seen = 1;
             finish_accepted = version < 5 || (event.xclient.data.l[1] & 1);
         } else if (event.type == SelectionRequest) {
-            XSelectionRequestEvent *request = &event.xselectionrequest;
+            XSelectionRequestEvent* request = &event.xselectionrequest;
             XEvent reply;
             memset(&reply, 0, sizeof reply);
             reply.xselection.type = SelectionNotify;
@@ -145,7 +146,7 @@ int main(int argc, char **argv) {
             if (request->target == uri_list) {
                 Atom property = request->property != None ? request->property : request->target;
                 XChangeProperty(display, request->requestor, property, uri_list, 8, PropModeReplace,
-                                (const unsigned char *)data, (int)strlen(data));
+                                (const unsigned char*)data, (int)strlen(data));
                 reply.xselection.property = property;
                 requests++;
             }

@@ -1,5 +1,5 @@
-#include "application_context.hpp"
 #include "config.hpp"
+#include "application_context.hpp"
 #include "private_origin.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "document_store.hpp"
 #include "brotli_decode.hpp"
 #include "config.hpp"
-#include "document_store.hpp"
 #include "mime_type.hpp"
 
 #include "brotli_fixture.hpp"
@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes that are not UTF-8 become U+FFFD and match nothing; malformed escapes stay as written.
         ServeCase{"vimora://app/app.html%FF", "index.html"}, ServeCase{"vimora://app/app.html%00", "index.html"},
         ServeCase{"vimora://app/%zzapp.html", "index.html"}, ServeCase{"vimora://app/app.html%", "index.html"},
-        ServeCase{"vimora://app/%E4%BD%A0%E5%A5%BD", "index.html"},
-        ServeCase{"/app.html", "app.html"}));
+        ServeCase{"vimora://app/%E4%BD%A0%E5%A5%BD", "index.html"}, ServeCase{"/app.html", "app.html"}));
 
 // A store with hand-made entries: good, undecodable, and a start document that may be broken.
 class HandMadeStore : public testing::Test {
@@ -85,10 +84,8 @@ protected:
 
 TEST_F(HandMadeStore, UndecodableEntriesFallThroughTheChain) {
     const std::array table{
-        EmbeddedDocument{"/broken", garbage},
-        EmbeddedDocument{"/broken.html", truncated},
-        EmbeddedDocument{"/broken/index.html", page},
-        EmbeddedDocument{"/index.html", start},
+        EmbeddedDocument{"/broken", garbage},         EmbeddedDocument{"/broken.html", truncated},
+        EmbeddedDocument{"/broken/index.html", page}, EmbeddedDocument{"/index.html", start},
         EmbeddedDocument{"/other.html", garbage},
     };
     const DocumentStore store{table, "vimora://app"};
@@ -153,12 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MimeCase{"<!doctype html>", "picture.png", "text/html"},
                     MimeCase{"\xef\xbb\xbf\n  <html lang=zh>", "notes.txt", "text/html"},
                     MimeCase{"\x89PNG\r\n\x1a\n....", "page.html", "image/png"},
-                    MimeCase{"body{}", "style.css", "text/css"},
-                    MimeCase{"body{}", "dir.v2/STYLE.CSS", "text/css"},
-                    MimeCase{"x", "data.json", "application/json"},
-                    MimeCase{"x", "file.unknown", "text/html"},
-                    MimeCase{"x", "dir.v2/noextension", "text/html"},
-                    MimeCase{"", "index.html", "text/html"}));
+                    MimeCase{"body{}", "style.css", "text/css"}, MimeCase{"body{}", "dir.v2/STYLE.CSS", "text/css"},
+                    MimeCase{"x", "data.json", "application/json"}, MimeCase{"x", "file.unknown", "text/html"},
+                    MimeCase{"x", "dir.v2/noextension", "text/html"}, MimeCase{"", "index.html", "text/html"}));
 
 }  // namespace
 }  // namespace vimora

@@ -1,5 +1,5 @@
-#include "application_context.hpp"
 #include "page_requests.hpp"
+#include "application_context.hpp"
 #include "private_origin.hpp"
 #include "stored_rules_name.hpp"
 
@@ -101,22 +101,21 @@ TEST_P(CloseRequestRule, AcceptsOnlyCloseFromTheMainWindowOnThePrivateOrigin) {
               c.accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Senders, CloseRequestRule,
-    testing::Values(RequestCase{"main", "vimora://app/app.html", "close", true},
-                    RequestCase{"main", "vimora://app/", "close", true},
-                    RequestCase{"main", "vimora://app/app.html?x#y", "close", true},
-                    RequestCase{"main", "vimora://app/app.html", "Close", false},
-                    RequestCase{"main", "vimora://app/app.html", "close ", false},
-                    RequestCase{"main", "vimora://app/app.html", "open", false},
-                    RequestCase{"main", "vimora://app/app.html", "", false},
-                    RequestCase{"main", "vimora://app/app.html", std::nullopt, false},
-                    RequestCase{"main", "file:///home/u/app.html", "close", false},
-                    RequestCase{"main", "https://example.com/", "close", false},
-                    RequestCase{"main", "vimora://other/app.html", "close", false},
-                    RequestCase{"main", "", "close", false},
-                    RequestCase{"second", "vimora://app/app.html", "close", false},
-                    RequestCase{"", "vimora://app/app.html", "close", false}));
+INSTANTIATE_TEST_SUITE_P(Senders, CloseRequestRule,
+                         testing::Values(RequestCase{"main", "vimora://app/app.html", "close", true},
+                                         RequestCase{"main", "vimora://app/", "close", true},
+                                         RequestCase{"main", "vimora://app/app.html?x#y", "close", true},
+                                         RequestCase{"main", "vimora://app/app.html", "Close", false},
+                                         RequestCase{"main", "vimora://app/app.html", "close ", false},
+                                         RequestCase{"main", "vimora://app/app.html", "open", false},
+                                         RequestCase{"main", "vimora://app/app.html", "", false},
+                                         RequestCase{"main", "vimora://app/app.html", std::nullopt, false},
+                                         RequestCase{"main", "file:///home/u/app.html", "close", false},
+                                         RequestCase{"main", "https://example.com/", "close", false},
+                                         RequestCase{"main", "vimora://other/app.html", "close", false},
+                                         RequestCase{"main", "", "close", false},
+                                         RequestCase{"second", "vimora://app/app.html", "close", false},
+                                         RequestCase{"", "vimora://app/app.html", "close", false}));
 
 // The window the context names is closed, and no other; once it is gone there is nothing left to
 // close, and the request is still answered without an error.

@@ -25,13 +25,14 @@ void describe_application(WebKitAutomationSession* session, const Identity& iden
 Connection allow_automation(WebKitWebContext* engine, AutomationTarget target) {
     webkit_web_context_set_automation_allowed(engine, TRUE);
     // The sessions' own handlers belong to this handler's state, so they go with it.
-    return connect(engine, signals::automation_started,
-                   [target = std::move(target), sessions = std::vector<Connection>{}](
-                       WebKitWebContext*, WebKitAutomationSession* session) mutable {
-                       describe_application(session, target.identity);
-                       sessions.push_back(connect(session, signals::create_web_view,
-                                                  [&target](WebKitAutomationSession*) { return target.current_view(); }));
-                   });
+    return connect(
+        engine, signals::automation_started,
+        [target = std::move(target), sessions = std::vector<Connection>{}](WebKitWebContext*,
+                                                                           WebKitAutomationSession* session) mutable {
+            describe_application(session, target.identity);
+            sessions.push_back(connect(session, signals::create_web_view,
+                                       [&target](WebKitAutomationSession*) { return target.current_view(); }));
+        });
 }
 
 }  // namespace vimora::shell::gtk

@@ -46,8 +46,8 @@ bool carries_addresses(GdkAtom target) {
 
 // Runs before the view's own handler. The data belongs to GTK, which frees it after the signal,
 // so the view is handed an emptied copy instead and the original emission goes no further.
-void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
-                           guint info, guint time) {
+void on_drag_data_received(GtkWidget* view, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint info,
+                           guint time) {
     if (!carries_addresses(gtk_selection_data_get_target(data))) return;
     const gint length = gtk_selection_data_get_length(data);
     const guchar* bytes = gtk_selection_data_get_data(data);

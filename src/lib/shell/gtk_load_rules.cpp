@@ -117,8 +117,7 @@ void add_stored_or_compile(GObject* store, GAsyncResult* result, gpointer pendin
 
 }  // namespace
 
-void add_load_rules(WebKitUserContentManager* content, std::string_view rules, RuleStores stores,
-                    RulesAdded added) {
+void add_load_rules(WebKitUserContentManager* content, std::string_view rules, RuleStores stores, RulesAdded added) {
     const auto store = adopt(webkit_user_content_filter_store_new(stores.preferred.c_str()));
     auto pending = std::make_unique<Pending>(Pending{
         .content = ref(content),

@@ -28,7 +28,6 @@ using RulesAdded = std::function<void(std::optional<Error>)>;
 // the same rules was compiled there before, else compiled into it (and lists of other rules
 // removed), else compiled into the fallback folder. Then calls `added`, which must stay callable
 // for as long as the main loop runs.
-void add_load_rules(WebKitUserContentManager* content, std::string_view rules, RuleStores stores,
-                    RulesAdded added);
+void add_load_rules(WebKitUserContentManager* content, std::string_view rules, RuleStores stores, RulesAdded added);
 
 }  // namespace vimora::shell::gtk

@@ -101,8 +101,7 @@ PageBridge create_page_bridge(std::string_view private_root, PageMessageSink sin
     const char* const allow_list[] = {pattern.c_str(), nullptr};
     add_top_document_script(content.get(), page_side_script, nullptr, allow_list);
     add_top_document_script(content.get(), bridge_side_script, bridge_world, allow_list);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler_name,
-                                                                            bridge_world);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler_name, bridge_world);
     auto messages = connect(
         content.get(), signals::script_message_with_reply_received,
         [sink = std::move(sink)](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply) {

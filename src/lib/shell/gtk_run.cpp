@@ -52,9 +52,12 @@ constexpr const char* given_up_close = "关闭";
 
 const char* termination_reason(WebKitWebProcessTerminationReason reason) {
     switch (reason) {
-        case WEBKIT_WEB_PROCESS_CRASHED: return "it crashed or was killed";
-        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "it exceeded its memory limit";
-        default: return "it was terminated";
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            return "it crashed or was killed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return "it exceeded its memory limit";
+        default:
+            return "it was terminated";
     }
 }
 
@@ -78,13 +81,13 @@ void forget_inspector_servers(int, char**, char** environment) {
     }
     *kept = nullptr;
 }
-[[gnu::used, gnu::section(".preinit_array")]] void (*const forget_inspector_servers_first)(int, char**, char**) =
-    &forget_inspector_servers;
+[[gnu::used,
+  gnu::section(".preinit_array")]] void (*const forget_inspector_servers_first)(int, char**,
+                                                                                char**) = &forget_inspector_servers;
 
 class GtkShell final : public App {
 public:
-    GtkShell(const Builder& builder, ApplicationContext context)
-        : builder_(builder), context_(std::move(context)) {}
+    GtkShell(const Builder& builder, ApplicationContext context) : builder_(builder), context_(std::move(context)) {}
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
     ~GtkShell() override;
@@ -127,11 +130,11 @@ private:
     std::unique_ptr<gtk::MainWindow> main_;
     std::optional<TemporaryFolder> rules_fallback_;
     bool opened_ = false;
-    bool held_ = false;       // the application's own hold, kept until the helpers have gone
-    bool ending_ = false;     // no window opens again
-    bool reopen_ = false;     // a launch arrived while the helpers were still writing
+    bool held_ = false;    // the application's own hold, kept until the helpers have gone
+    bool ending_ = false;  // no window opens again
+    bool reopen_ = false;  // a launch arrived while the helpers were still writing
     bool draining_ = false;
-    bool released_ = false;   // the main loop has ended: nothing more is scheduled on it
+    bool released_ = false;  // the main loop has ended: nothing more is scheduled on it
     guint drain_source_ = 0;
     std::chrono::steady_clock::time_point drain_deadline_;
     GtkWidget* given_up_dialog_ = nullptr;  // a toplevel: GTK owns it until destroyed
@@ -169,7 +172,8 @@ std::optional<Error> GtkShell::run() {
     // One instance: a second launch activates the first one over the session bus and ends.
     // Without a session bus, GApplication simply runs this one.
     app_ = gtk::adopt(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-    activation_ = gtk::connect(G_APPLICATION(app_.get()), gtk::signals::activate, [this](GApplication*) { activate(); });
+    activation_ =
+        gtk::connect(G_APPLICATION(app_.get()), gtk::signals::activate, [this](GApplication*) { activate(); });
     // The host takes no arguments; GApplication must not see WebKitWebDriver's "--automation".
     const int status = g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
 
@@ -220,8 +224,8 @@ void GtkShell::open_main_window() {
     engine_ = gtk::create_web_engine(context_);
 #ifdef VIMORA_AUTOMATION
     automation_ = gtk::allow_automation(
-        engine_.context.get(), {.identity = context_.config.identity,
-                                .current_view = [this] { return main_ ? main_->view() : nullptr; }});
+        engine_.context.get(),
+        {.identity = context_.config.identity, .current_view = [this] { return main_ ? main_->view() : nullptr; }});
 #endif
     bridge_ = gtk::create_page_bridge(context_.config.origin.root,
                                       [this](std::optional<std::string_view> body) { return receive(body); });
@@ -229,16 +233,15 @@ void GtkShell::open_main_window() {
     // load to it as well (images, scripts, fetches, beacons, sockets). No document loads before
     // they are in place. Loading a stored list takes tens of milliseconds on the engine's own
     // thread, while the window below is built and shown.
-    gtk::add_load_rules(bridge_.content.get(), private_origin_only_load_rules(context_.config.origin.origin),
-                        {.preferred = engine_.rule_store_dir.get(),
-                         .make_fallback = [this] { return rules_fallback_folder(); }},
-                        [this](std::optional<Error> failure) { rules_added(std::move(failure)); });
+    gtk::add_load_rules(
+        bridge_.content.get(), private_origin_only_load_rules(context_.config.origin.origin),
+        {.preferred = engine_.rule_store_dir.get(), .make_fallback = [this] { return rules_fallback_folder(); }},
+        [this](std::optional<Error> failure) { rules_added(std::move(failure)); });
     WebKitWebView* view =
         gtk::create_web_view(engine_.context.get(), bridge_.content.get(), context_.config.origin, automation_build);
-    page_process_watch_ = gtk::connect(view, gtk::signals::web_process_terminated,
-                                       [this](WebKitWebView* ended, WebKitWebProcessTerminationReason reason) {
-                                           page_process_ended(ended, reason);
-                                       });
+    page_process_watch_ = gtk::connect(
+        view, gtk::signals::web_process_terminated,
+        [this](WebKitWebView* ended, WebKitWebProcessTerminationReason reason) { page_process_ended(ended, reason); });
     main_ = std::make_unique<gtk::MainWindow>(app_.get(), context_.config.window, context_.window_icon, view,
                                               [this] { window_gone(); });
     main_->show();
@@ -269,8 +272,8 @@ void GtkShell::page_process_ended(WebKitWebView* view, WebKitWebProcessTerminati
     std::erase_if(page_process_ends_, [now](auto then) { return now - then > page_process_end_window; });
     page_process_ends_.push_back(now);
     if (page_process_ends_.size() >= page_process_end_limit) {
-        given_up_dialog_ = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE,
-                                                  "%s", given_up_title);
+        given_up_dialog_ = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+                                                  given_up_title);
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(given_up_dialog_), "%s", given_up_detail);
         gtk_dialog_add_button(GTK_DIALOG(given_up_dialog_), given_up_close, GTK_RESPONSE_CLOSE);
         gtk_window_set_title(GTK_WINDOW(given_up_dialog_), std::string{context_.config.identity.product_name}.c_str());

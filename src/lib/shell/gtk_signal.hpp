@@ -108,18 +108,18 @@ gulong connect_handler(Instance* instance, const Signal<Instance, Return, Args..
 // Connects `callback` (called with the instance and the signal's arguments) to `signal` of
 // `instance`, optionally with a detail ("name::detail"). The returned value keeps the handler.
 template <class Instance, class Return, class... Args, class Callback>
-    requires std::is_invocable_v<Callback&, Instance*, Args...>
-[[nodiscard]] Connection connect(Instance* instance, const Signal<Instance, Return, Args...>& signal,
-                                 Callback callback, const char* detail = nullptr) {
+requires std::is_invocable_v<Callback&, Instance*, Args...>
+[[nodiscard]] Connection connect(Instance* instance, const Signal<Instance, Return, Args...>& signal, Callback callback,
+                                 const char* detail = nullptr) {
     return Connection{instance, detail::connect_handler(instance, signal, std::move(callback), detail)};
 }
 
 // The same for a handler whose state is all its own (a function, a lambda that captures nothing
 // or only copies, never a pointer to another object): it stays for as long as the instance lives.
 template <class Instance, class Return, class... Args, class Callback>
-    requires std::is_invocable_v<Callback&, Instance*, Args...> && (!std::is_pointer_v<Callback> ||
-                                                                     std::is_function_v<std::remove_pointer_t<Callback>>)
-void attach(Instance* instance, const Signal<Instance, Return, Args...>& signal, Callback callback) {
+requires std::is_invocable_v<Callback&, Instance*, Args...> &&
+    (!std::is_pointer_v<Callback> || std::is_function_v<std::remove_pointer_t<Callback>>)void attach(
+        Instance* instance, const Signal<Instance, Return, Args...>& signal, Callback callback) {
     detail::connect_handler(instance, signal, std::move(callback), nullptr);
 }
 

@@ -21,11 +21,10 @@ gboolean decide_policy(const PrivateOrigin& origin, WebKitPolicyDecision* decisi
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             // Links, dropped files and scripted navigations alike: the document stays the
             // application's.
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (uri != nullptr && is_private_origin_url(origin.origin, uri))
-                return FALSE;
+            if (uri != nullptr && is_private_origin_url(origin.origin, uri)) return FALSE;
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -91,8 +90,8 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     make_private_folder(cache_dir.get());
 
     WebEngine engine;
-    engine.data_manager = adopt(webkit_website_data_manager_new(
-        "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+    engine.data_manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(),
+                                                                "base-cache-directory", cache_dir.get(), nullptr));
     engine.context = adopt(webkit_web_context_new_with_website_data_manager(engine.data_manager.get()));
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -102,8 +101,8 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     return engine;
 }
 
-WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
-                               const PrivateOrigin& origin, bool controlled_by_automation) {
+WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content, const PrivateOrigin& origin,
+                               bool controlled_by_automation) {
     auto settings = adopt(webkit_settings_new());
     // Measured here: software rendering paints the first frame sooner and uses less memory.
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

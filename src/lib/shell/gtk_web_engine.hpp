@@ -23,7 +23,7 @@ WebEngine create_web_engine(const ApplicationContext& context);
 // A web view (floating reference) that stays on the private origin `origin`: navigations elsewhere
 // and new windows are refused, permission requests denied, developer tools off, print and
 // full-screen requests refused, and only an application's context menu.
-WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content,
-                               const PrivateOrigin& origin, bool controlled_by_automation);
+WebKitWebView* create_web_view(WebKitWebContext* engine, WebKitUserContentManager* content, const PrivateOrigin& origin,
+                               bool controlled_by_automation);
 
 }  // namespace vimora::shell::gtk

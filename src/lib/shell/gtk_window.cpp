@@ -11,8 +11,8 @@ namespace {
 void set_icon(GtkWindow* window, std::span<const std::uint8_t, window_icon_bytes> icon) {
     constexpr int side = static_cast<int>(window_icon_side);
     // The bytes are static, so the pixbuf may borrow them.
-    auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side,
-                                                 side * 4, nullptr, nullptr));
+    auto pixbuf = adopt(
+        gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, side, side, side * 4, nullptr, nullptr));
     gtk_window_set_icon(window, pixbuf.get());
 }
 
@@ -44,9 +44,8 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     destroyed_ = connect(GTK_WIDGET(window_), signals::destroy, [this](GtkWidget*) { on_destroyed(); });
-    first_commit_ = connect(view_, signals::load_changed, [this](WebKitWebView*, WebKitLoadEvent event) {
-        on_load_changed(event);
-    });
+    first_commit_ = connect(view_, signals::load_changed,
+                            [this](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(event); });
 }
 
 MainWindow::~MainWindow() { destroy(); }
@@ -84,8 +83,8 @@ std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
         return std::nullopt;
     }
     // Fire and forget: whatever the script throws stays in the page.
-    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
     return std::nullopt;
 }
 

@@ -20,9 +20,8 @@ public:
     // Builds the window from its configuration around `view` (whose floating reference it sinks)
     // and adds it to `app`. `gone` runs once the native window has been destroyed, however that
     // came about.
-    MainWindow(GtkApplication* app, const WindowConfig& config,
-               std::span<const std::uint8_t, window_icon_bytes> icon, WebKitWebView* view,
-               std::function<void()> gone);
+    MainWindow(GtkApplication* app, const WindowConfig& config, std::span<const std::uint8_t, window_icon_bytes> icon,
+               WebKitWebView* view, std::function<void()> gone);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

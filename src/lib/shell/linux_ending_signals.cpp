@@ -2,10 +2,10 @@
 
 #include <glib-unix.h>
 
-#include <csignal>
-#include <iterator>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <csignal>
+#include <iterator>
 
 namespace vimora::shell {
 

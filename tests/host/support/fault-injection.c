@@ -21,16 +21,16 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-int signalfd(int fd, const sigset_t *mask, int flags) {
+int signalfd(int fd, const sigset_t* mask, int flags) {
     if (getenv("VIMORA_TEST_FAIL_SIGNALFD") != NULL) {
         errno = EMFILE;
         return -1;
     }
-    int (*real)(int, const sigset_t *, int) = (int (*)(int, const sigset_t *, int))dlsym(RTLD_NEXT, "signalfd");
+    int (*real)(int, const sigset_t*, int) = (int (*)(int, const sigset_t*, int))dlsym(RTLD_NEXT, "signalfd");
     return real(fd, mask, flags);
 }
 
-static int lists_proc(DIR *dir) {
+static int lists_proc(DIR* dir) {
     char link[64], target[16];
     snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(dir));
     ssize_t length = readlink(link, target, sizeof target - 1);
@@ -40,44 +40,44 @@ static int lists_proc(DIR *dir) {
 }
 
 /* Counts the entries read from /proc and fails every fourth read: after ".", ".." and one process. */
-static int fail_this_proc_read(DIR *dir) {
+static int fail_this_proc_read(DIR* dir) {
     static int reads;
     if (getenv("VIMORA_TEST_FAIL_PROC_LISTING") == NULL || !lists_proc(dir)) return 0;
     return ++reads % 4 == 0;
 }
 
-struct dirent *readdir(DIR *dir) {
+struct dirent* readdir(DIR* dir) {
     if (fail_this_proc_read(dir)) {
         errno = EIO;
         return NULL;
     }
-    struct dirent *(*real)(DIR *) = (struct dirent * (*)(DIR *)) dlsym(RTLD_NEXT, "readdir");
+    struct dirent* (*real)(DIR*) = (struct dirent * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir");
     return real(dir);
 }
 
-struct dirent64 *readdir64(DIR *dir) {
+struct dirent64* readdir64(DIR* dir) {
     if (fail_this_proc_read(dir)) {
         errno = EIO;
         return NULL;
     }
-    struct dirent64 *(*real)(DIR *) = (struct dirent64 * (*)(DIR *)) dlsym(RTLD_NEXT, "readdir64");
+    struct dirent64* (*real)(DIR*) = (struct dirent64 * (*)(DIR*)) dlsym(RTLD_NEXT, "readdir64");
     return real(dir);
 }
 
 /* Whether the inspector variables are still in the environment when the first thread starts. */
-int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*body)(void *), void *arg) {
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* arg) {
     static int started;
-    const char *log = getenv("VIMORA_TEST_ENVIRONMENT_LOG");
+    const char* log = getenv("VIMORA_TEST_ENVIRONMENT_LOG");
     if (log != NULL && started++ == 0) {
-        FILE *out = fopen(log, "a");
+        FILE* out = fopen(log, "a");
         if (out != NULL) {
-            fprintf(out, "%d first thread: WEBKIT_INSPECTOR_SERVER %s, WEBKIT_INSPECTOR_HTTP_SERVER %s\n", (int)getpid(),
-                    getenv("WEBKIT_INSPECTOR_SERVER") ? "set" : "unset",
+            fprintf(out, "%d first thread: WEBKIT_INSPECTOR_SERVER %s, WEBKIT_INSPECTOR_HTTP_SERVER %s\n",
+                    (int)getpid(), getenv("WEBKIT_INSPECTOR_SERVER") ? "set" : "unset",
                     getenv("WEBKIT_INSPECTOR_HTTP_SERVER") ? "set" : "unset");
             fclose(out);
         }
     }
-    int (*real)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *) =
-        (int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *))dlsym(RTLD_NEXT, "pthread_create");
+    int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
+        (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT, "pthread_create");
     return real(thread, attributes, body, arg);
 }

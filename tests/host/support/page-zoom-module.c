@@ -9,21 +9,21 @@
 
 static gdouble page_zoom = 1.0;
 
-static gboolean zoom_web_view(GSignalInvocationHint *hint, guint n_params, const GValue *params, gpointer data) {
+static gboolean zoom_web_view(GSignalInvocationHint* hint, guint n_params, const GValue* params, gpointer data) {
     (void)hint;
     (void)n_params;
     (void)data;
-    GObject *widget = g_value_get_object(&params[0]);
+    GObject* widget = g_value_get_object(&params[0]);
     /* Only a WebKitWebView has this property; nothing else is touched. */
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(widget), "zoom-level") != NULL)
         g_object_set(widget, "zoom-level", page_zoom, NULL);
     return TRUE;
 }
 
-G_MODULE_EXPORT void gtk_module_init(gint *argc, gchar ***argv) {
+G_MODULE_EXPORT void gtk_module_init(gint* argc, gchar*** argv) {
     (void)argc;
     (void)argv;
-    const gchar *wanted = g_getenv("VIMORA_TEST_ZOOM");
+    const gchar* wanted = g_getenv("VIMORA_TEST_ZOOM");
     if (wanted == NULL) return;
     page_zoom = g_ascii_strtod(wanted, NULL);
     /* The module is initialised before any widget exists, so the class must be made first. */

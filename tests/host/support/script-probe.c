@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <webkit2/webkit2.h>
 
-typedef void (*EvaluateFunction)(WebKitWebView *, const char *, gssize, const char *, const char *, GCancellable *,
+typedef void (*EvaluateFunction)(WebKitWebView*, const char*, gssize, const char*, const char*, GCancellable*,
                                  GAsyncReadyCallback, gpointer);
 
 static EvaluateFunction real_evaluate(void) {
@@ -22,12 +22,12 @@ static EvaluateFunction real_evaluate(void) {
 }
 
 typedef struct {
-    gchar *outcome; /* of the host's script */
-    gchar *address; /* of the document it ran in */
+    gchar* outcome; /* of the host's script */
+    gchar* address; /* of the document it ran in */
     int pending;
 } Probe;
 
-static void report_when_both_ended(Probe *probe) {
+static void report_when_both_ended(Probe* probe) {
     if (--probe->pending > 0) return;
     fprintf(stderr, "vimora-probe: ran in %s: %s\n", probe->address, probe->outcome);
     fflush(stderr);
@@ -36,10 +36,10 @@ static void report_when_both_ended(Probe *probe) {
     g_free(probe);
 }
 
-static gchar *finish(GObject *view, GAsyncResult *result, gboolean as_outcome) {
-    GError *error = NULL;
-    JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    gchar *text;
+static gchar* finish(GObject* view, GAsyncResult* result, gboolean as_outcome) {
+    GError* error = NULL;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    gchar* text;
     if (error != NULL)
         text = g_strdup_printf("error %s", error->message);
     else
@@ -49,26 +49,26 @@ static gchar *finish(GObject *view, GAsyncResult *result, gboolean as_outcome) {
     return text;
 }
 
-static void script_ended(GObject *view, GAsyncResult *result, gpointer data) {
-    Probe *probe = data;
+static void script_ended(GObject* view, GAsyncResult* result, gpointer data) {
+    Probe* probe = data;
     probe->outcome = finish(view, result, TRUE);
     report_when_both_ended(probe);
 }
 
-static void address_read(GObject *view, GAsyncResult *result, gpointer data) {
-    Probe *probe = data;
+static void address_read(GObject* view, GAsyncResult* result, gpointer data) {
+    Probe* probe = data;
     probe->address = finish(view, result, FALSE);
     report_when_both_ended(probe);
 }
 
-void webkit_web_view_evaluate_javascript(WebKitWebView *view, const char *script, gssize length, const char *world,
-                                         const char *source_uri, GCancellable *cancellable,
+void webkit_web_view_evaluate_javascript(WebKitWebView* view, const char* script, gssize length, const char* world,
+                                         const char* source_uri, GCancellable* cancellable,
                                          GAsyncReadyCallback callback, gpointer user_data) {
     if (callback != NULL) {
         real_evaluate()(view, script, length, world, source_uri, cancellable, callback, user_data);
         return;
     }
-    Probe *probe = g_new0(Probe, 1);
+    Probe* probe = g_new0(Probe, 1);
     probe->pending = 2;
     real_evaluate()(view, script, length, world, source_uri, cancellable, script_ended, probe);
     /* Queued right behind it, so it runs in the same document: a navigation the script starts

@@ -23,31 +23,31 @@
 #include <string.h>
 #include <unistd.h>
 
-static const gchar *probe_dir;
-static WebKitWebView *current_view;
+static const gchar* probe_dir;
+static WebKitWebView* current_view;
 static guint next_request = 1;
 static guint views_seen;
 
-static void append_event(const gchar *line) {
-    gchar *path = g_build_filename(probe_dir, "events", NULL);
+static void append_event(const gchar* line) {
+    gchar* path = g_build_filename(probe_dir, "events", NULL);
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     g_free(path);
     if (fd < 0) return;
-    gchar *text = g_strconcat(line, "\n", NULL);
+    gchar* text = g_strconcat(line, "\n", NULL);
     ssize_t written = write(fd, text, strlen(text));
     (void)written;
     g_free(text);
     close(fd);
 }
 
-static gchar *action_names(WebKitContextMenu *menu) {
-    GString *names = g_string_new(NULL);
-    GEnumClass *actions = g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION);
-    for (GList *node = webkit_context_menu_get_items(menu); node != NULL; node = node->next) {
-        WebKitContextMenuItem *item = node->data;
-        const gchar *name = "separator";
+static gchar* action_names(WebKitContextMenu* menu) {
+    GString* names = g_string_new(NULL);
+    GEnumClass* actions = g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION);
+    for (GList* node = webkit_context_menu_get_items(menu); node != NULL; node = node->next) {
+        WebKitContextMenuItem* item = node->data;
+        const gchar* name = "separator";
         if (!webkit_context_menu_item_is_separator(item)) {
-            GEnumValue *value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
+            GEnumValue* value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
             name = value != NULL ? value->value_nick : "unknown";
         }
         g_string_append_printf(names, "%s%s", names->len ? "," : "", name);
@@ -56,16 +56,16 @@ static gchar *action_names(WebKitContextMenu *menu) {
     return g_string_free(names, FALSE);
 }
 
-static void log_menu(const gchar *what, WebKitContextMenu *menu) {
-    gchar *names = action_names(menu);
-    gchar *line = g_strdup_printf("context-menu %s %s", what, names);
+static void log_menu(const gchar* what, WebKitContextMenu* menu) {
+    gchar* names = action_names(menu);
+    gchar* line = g_strdup_printf("context-menu %s %s", what, names);
     append_event(line);
     g_free(line);
     g_free(names);
 }
 
 /* Runs before any handler of the signal: the menu as the engine made it. */
-static gboolean menu_offered(GSignalInvocationHint *hint, guint n_params, const GValue *params, gpointer data) {
+static gboolean menu_offered(GSignalInvocationHint* hint, guint n_params, const GValue* params, gpointer data) {
     (void)hint;
     (void)n_params;
     (void)data;
@@ -74,7 +74,7 @@ static gboolean menu_offered(GSignalInvocationHint *hint, guint n_params, const 
 }
 
 /* Connected after the program's own handler: reached only when the program lets a menu be shown. */
-static gboolean menu_shown(WebKitWebView *view, WebKitContextMenu *menu, GdkEvent *event, WebKitHitTestResult *hit,
+static gboolean menu_shown(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
                            gpointer data) {
     (void)view;
     (void)event;
@@ -86,41 +86,42 @@ static gboolean menu_shown(WebKitWebView *view, WebKitContextMenu *menu, GdkEven
 
 static gint64 view_placed_at;
 
-static void load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
+static void load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     (void)data;
     if (event == WEBKIT_LOAD_STARTED) {
-        gchar *line = g_strdup_printf("load-started %s %.1f ms after the view was placed", webkit_web_view_get_uri(view),
-                                      (double)(g_get_monotonic_time() - view_placed_at) / 1000.0);
+        gchar* line =
+            g_strdup_printf("load-started %s %.1f ms after the view was placed", webkit_web_view_get_uri(view),
+                            (double)(g_get_monotonic_time() - view_placed_at) / 1000.0);
         append_event(line);
         g_free(line);
     }
     if (event != WEBKIT_LOAD_FINISHED) return;
-    gchar *line = g_strdup_printf("load-finished %s", webkit_web_view_get_uri(view));
+    gchar* line = g_strdup_printf("load-finished %s", webkit_web_view_get_uri(view));
     append_event(line);
     g_free(line);
 }
 
-static void write_answer(guint request, const gchar *json) {
-    gchar *name = g_strdup_printf("out-%u.json", request);
-    gchar *path = g_build_filename(probe_dir, name, NULL);
-    gchar *partial = g_strconcat(path, ".partial", NULL);
+static void write_answer(guint request, const gchar* json) {
+    gchar* name = g_strdup_printf("out-%u.json", request);
+    gchar* path = g_build_filename(probe_dir, name, NULL);
+    gchar* partial = g_strconcat(path, ".partial", NULL);
     if (g_file_set_contents(partial, json, -1, NULL)) rename(partial, path);
     g_free(partial);
     g_free(path);
     g_free(name);
 }
 
-static void script_done(GObject *view, GAsyncResult *result, gpointer request) {
-    GError *error = NULL;
-    JSCValue *value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    gchar *json;
+static void script_done(GObject* view, GAsyncResult* result, gpointer request) {
+    GError* error = NULL;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    gchar* json;
     if (value != NULL) {
-        gchar *inner = jsc_value_is_undefined(value) ? g_strdup("null") : jsc_value_to_json(value, 0);
+        gchar* inner = jsc_value_is_undefined(value) ? g_strdup("null") : jsc_value_to_json(value, 0);
         json = g_strdup_printf("{\"value\":%s}", inner != NULL ? inner : "null");
         g_free(inner);
         g_object_unref(value);
     } else {
-        gchar *message = g_strescape(error != NULL ? error->message : "unknown error", NULL);
+        gchar* message = g_strescape(error != NULL ? error->message : "unknown error", NULL);
         json = g_strdup_printf("{\"error\":\"%s\"}", message);
         g_free(message);
         g_clear_error(&error);
@@ -132,9 +133,9 @@ static void script_done(GObject *view, GAsyncResult *result, gpointer request) {
 static gboolean poll_requests(gpointer data) {
     (void)data;
     if (current_view == NULL) return G_SOURCE_CONTINUE;
-    gchar *name = g_strdup_printf("in-%u.js", next_request);
-    gchar *path = g_build_filename(probe_dir, name, NULL);
-    gchar *body = NULL;
+    gchar* name = g_strdup_printf("in-%u.js", next_request);
+    gchar* path = g_build_filename(probe_dir, name, NULL);
+    gchar* body = NULL;
     if (g_file_get_contents(path, &body, NULL, NULL)) {
         guint request = next_request++;
         unlink(path);
@@ -147,29 +148,29 @@ static gboolean poll_requests(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-static void log_download(WebKitDownload *download, const gchar *what, const gchar *detail) {
+static void log_download(WebKitDownload* download, const gchar* what, const gchar* detail) {
     (void)download;
-    gchar *line = g_strdup_printf("download-%s %s", what, detail != NULL ? detail : "");
+    gchar* line = g_strdup_printf("download-%s %s", what, detail != NULL ? detail : "");
     append_event(line);
     g_free(line);
 }
 
-static void download_failed(WebKitDownload *download, GError *error, gpointer data) {
+static void download_failed(WebKitDownload* download, GError* error, gpointer data) {
     (void)data;
     log_download(download, "failed", error->message);
 }
 
-static void download_finished(WebKitDownload *download, gpointer data) {
+static void download_finished(WebKitDownload* download, gpointer data) {
     (void)data;
     log_download(download, "finished", webkit_download_get_destination(download));
 }
 
 /* Runs before the program's own handler: every download the engine starts, and how it ends. */
-static gboolean download_started(GSignalInvocationHint *hint, guint n_params, const GValue *params, gpointer data) {
+static gboolean download_started(GSignalInvocationHint* hint, guint n_params, const GValue* params, gpointer data) {
     (void)hint;
     (void)n_params;
     (void)data;
-    WebKitDownload *download = WEBKIT_DOWNLOAD(g_value_get_object(&params[1]));
+    WebKitDownload* download = WEBKIT_DOWNLOAD(g_value_get_object(&params[1]));
     log_download(download, "started", webkit_uri_request_get_uri(webkit_download_get_request(download)));
     g_signal_connect(download, "failed", G_CALLBACK(download_failed), NULL);
     g_signal_connect(download, "finished", G_CALLBACK(download_finished), NULL);
@@ -177,34 +178,34 @@ static gboolean download_started(GSignalInvocationHint *hint, guint n_params, co
 }
 
 /* A view is added to its window before its first load, so the module is in place before that. */
-static gboolean view_placed(GSignalInvocationHint *hint, guint n_params, const GValue *params, gpointer data) {
+static gboolean view_placed(GSignalInvocationHint* hint, guint n_params, const GValue* params, gpointer data) {
     (void)hint;
     (void)n_params;
     (void)data;
-    GObject *widget = g_value_get_object(&params[0]);
+    GObject* widget = g_value_get_object(&params[0]);
     if (!WEBKIT_IS_WEB_VIEW(widget) || gtk_widget_get_parent(GTK_WIDGET(widget)) == NULL) return TRUE;
-    WebKitWebView *view = WEBKIT_WEB_VIEW(widget);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
     if (view == current_view) return TRUE;
-    if (current_view != NULL) g_object_remove_weak_pointer(G_OBJECT(current_view), (gpointer *)&current_view);
+    if (current_view != NULL) g_object_remove_weak_pointer(G_OBJECT(current_view), (gpointer*)&current_view);
     current_view = view;
     view_placed_at = g_get_monotonic_time();
-    g_object_add_weak_pointer(G_OBJECT(view), (gpointer *)&current_view);
+    g_object_add_weak_pointer(G_OBJECT(view), (gpointer*)&current_view);
     g_signal_connect(view, "context-menu", G_CALLBACK(menu_shown), NULL);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), NULL);
-    const gchar *early = g_getenv("VIMORA_TEST_EARLY_SCRIPT");
+    const gchar* early = g_getenv("VIMORA_TEST_EARLY_SCRIPT");
     if (early != NULL) {
-        WebKitUserScript *script = webkit_user_script_new(early, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WebKitUserScript* script = webkit_user_script_new(early, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
         webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
         webkit_user_script_unref(script);
     }
-    gchar *line = g_strdup_printf("web-view %u", ++views_seen);
+    gchar* line = g_strdup_printf("web-view %u", ++views_seen);
     append_event(line);
     g_free(line);
     return TRUE;
 }
 
-G_MODULE_EXPORT void gtk_module_init(gint *argc, gchar ***argv) {
+G_MODULE_EXPORT void gtk_module_init(gint* argc, gchar*** argv) {
     (void)argc;
     (void)argv;
     probe_dir = g_getenv("VIMORA_TEST_PROBE_DIR");
