@@ -15,7 +15,8 @@ add_test(NAME node-packages COMMAND npm ci --no-audit --no-fund --loglevel=error
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(node-packages PROPERTIES FIXTURES_SETUP node_packages LABELS "page;host;packaging")
 
-add_test(NAME page COMMAND "${_vimora_node}" --test ${_vimora_spec} tests/page/
+# Two files at a time: each drives a Chromium of its own under a paused clock, so they do not race.
+add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=2 ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200)
 

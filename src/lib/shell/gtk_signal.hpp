@@ -5,6 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,10 +78,17 @@ private:
 namespace detail {
 
 // What GObject calls: the handler's C signature, with the callback as user data. An exception
-// cannot cross GObject's C frames; should one escape a callback, the program ends here.
+// cannot cross GObject's C frames; should one escape a callback, the program ends here, saying why.
 template <class Callback, class Instance, class Return, class... Args>
 Return invoke(Instance* instance, Args... args, gpointer callback) noexcept {
-    return (*static_cast<Callback*>(callback))(instance, args...);
+    try {
+        return (*static_cast<Callback*>(callback))(instance, args...);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "aroven-vimora: an engine event failed: %s\n", error.what());
+    } catch (...) {
+        std::fputs("aroven-vimora: an engine event failed\n", stderr);
+    }
+    std::abort();
 }
 
 template <class Callback>
