@@ -1,13 +1,12 @@
 #include "gtk_dropped_addresses.hpp"
 
-#include "../ascii_case.hpp"
+#include "../dropped_addresses.hpp"
 #include "gtk_handles.hpp"
 #include "gtk_signal.hpp"
 
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace vimora::shell::gtk {
@@ -15,29 +14,6 @@ namespace vimora::shell::gtk {
 namespace {
 
 using SelectionData = std::unique_ptr<GtkSelectionData, ReleaseWith<&gtk_selection_data_free>>;
-
-// As a URL parser reads the start of a line: leading spaces and control characters skipped, tabs
-// and line breaks anywhere ignored, the scheme in any case.
-bool is_script_address(std::string_view line) {
-    std::string scheme;
-    for (const char c : line) {
-        if (c == '\t' || c == '\n' || c == '\r') continue;
-        if (scheme.empty() && static_cast<unsigned char>(c) <= 0x20) continue;
-        scheme.push_back(c);
-        if (scheme.size() == 11) break;
-    }
-    return equals_ignoring_case(scheme, "javascript:");
-}
-
-bool holds_script_address(std::string_view list) {
-    while (!list.empty()) {
-        const auto end = list.find('\n');
-        if (is_script_address(list.substr(0, end))) return true;
-        if (end == std::string_view::npos) break;
-        list.remove_prefix(end + 1);
-    }
-    return false;
-}
 
 bool carries_addresses(GdkAtom target) {
     return target == gdk_atom_intern_static_string("text/uri-list") ||

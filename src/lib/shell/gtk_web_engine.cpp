@@ -5,8 +5,7 @@
 #include "gtk_dropped_addresses.hpp"
 #include "gtk_scheme.hpp"
 #include "gtk_signal.hpp"
-
-#include <glib/gstdio.h>
+#include "linux_private_folder.hpp"
 
 #include <memory>
 #include <string>
@@ -55,13 +54,6 @@ gboolean refuse_print(WebKitWebView*, WebKitPrintOperation*) { return TRUE; }
 // the user's download folder.
 void cancel_download(WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); }
 
-// The profile holds health data (the emergency contact, the risk result, the schedule): only its
-// owner may read it, whatever the umask, and a folder an earlier version made more open is tightened.
-void make_private_folder(const char* path) {
-    g_mkdir_with_parents(path, 0700);
-    g_chmod(path, 0700);
-}
-
 using FeatureList = std::unique_ptr<WebKitFeatureList, ReleaseWith<&webkit_feature_list_unref>>;
 
 // Lets the page render its endless decoration at a rate of its own choosing (Animation.frameRate):
@@ -86,6 +78,9 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     const String data_dir{g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr)};
     const String cache_dir{g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr)};
 
+    // The profile holds health data (the emergency contact, the risk result, the schedule): only its
+    // owner may read it. A folder that cannot hold it ends the start here, before a page could take a
+    // save that would be lost.
     make_private_folder(data_dir.get());
     make_private_folder(cache_dir.get());
 

@@ -15,7 +15,8 @@ struct WebEngine {
 };
 
 // A persistent profile under the user's data folder (cache under the cache folder), both named
-// by the application's identifier and readable by the user alone, and an engine context that
+// by the application's identifier, readable by the user alone and proven writable (else
+// UnusableFolder is thrown, naming the folder), and an engine context that
 // serves the private origin from `context.documents`, which must outlive the engine, and cancels
 // every download.
 WebEngine create_web_engine(const ApplicationContext& context);

@@ -1,0 +1,226 @@
+#include "lifecycle.hpp"
+
+#include <utility>
+
+namespace vimora::shell {
+
+namespace {
+
+constexpr std::string_view product = "Aroven Vimora";
+
+std::string seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
+
+}  // namespace
+
+FailureMessage message_for(const Failure& failure) {
+    const auto title = [](std::string_view what) { return std::string{product} + " " + std::string{what}; };
+    switch (failure.kind) {
+        case FailureKind::start_failed:
+            return {title("无法启动"), "程序未能打开窗口。请稍后重新打开。"};
+        case FailureKind::profile_unusable:
+            // Without the folder every save would be lost at the next start: better not to start.
+            return {title("无法启动"),
+                    "无法在以下文件夹中保存设置，请检查它的权限和磁盘空间，然后重新打开：\n" + failure.folder};
+        case FailureKind::rules_not_compiled:
+            return {title("无法启动"), "无法准备页面的安全规则，程序将关闭。请稍后重新打开。"};
+        case FailureKind::page_process_gave_up:
+            return {title("无法继续运行"), "页面在一分钟内多次意外停止，程序将关闭。请稍后重新打开。"};
+        case FailureKind::helpers_stuck:
+            return {title("无法打开窗口"), "上一个窗口仍在保存设置，新窗口未能打开。请稍后重新打开。"};
+        case FailureKind::helper_wait_failed:
+            return {title("无法正常关闭"), "关闭时无法确认设置已经保存。请重新打开，检查最近的设置。"};
+    }
+    return {title("无法继续运行"), failure.diagnostic};
+}
+
+Actions Lifecycle::handle(const Event& event) {
+    return std::visit([this](const auto& happened) { return on(happened); }, event);
+}
+
+bool Lifecycle::is_current(WindowGeneration window) const { return window == window_; }
+
+Actions Lifecycle::open_window() {
+    phase_ = Phase::open;
+    rules_ready_ = false;
+    relaunch_ = false;
+    return {action::OpenWindow{++window_}};
+}
+
+// The window goes first; what follows (the message, the end) waits until the helpers have written
+// out page storage.
+Actions Lifecycle::close_after(Failure failure) {
+    if (!failure_) failure_ = std::move(failure);
+    phase_ = Phase::window_closing;
+    return {action::CloseWindow{window_}};
+}
+
+Actions Lifecycle::end() {
+    phase_ = Phase::ended;
+    return {action::ReleaseHold{}, action::Quit{}};
+}
+
+Actions Lifecycle::end_drain() {
+    Actions actions{action::StopDrain{}};
+    Actions next;
+    if (terminating_) {
+        next = end();  // a session that is ending does not wait for anyone to read a message
+    } else if (failure_) {
+        phase_ = Phase::showing_message;
+        next = {action::ShowMessage{message_for(*failure_)}};
+    } else if (relaunch_) {
+        next = open_window();
+    } else {
+        next = end();
+    }
+    actions.insert(actions.end(), next.begin(), next.end());
+    return actions;
+}
+
+Actions Lifecycle::on(const event::Launch&) {
+    switch (phase_) {
+        case Phase::starting: {
+            Actions actions{action::Hold{}};
+            const Actions open = open_window();
+            actions.insert(actions.end(), open.begin(), open.end());
+            return actions;
+        }
+        case Phase::open:
+            return {action::PresentWindow{}};
+        case Phase::draining:
+            // The single-instance name is still this process's: the window opens here again once the
+            // helpers have written out page storage, and shows the last save.
+            if (!terminating_ && !failure_) relaunch_ = true;
+            return {};
+        case Phase::showing_message:
+            return {action::PresentMessage{}};
+        case Phase::window_closing:  // a message or the end follows at once
+        case Phase::reopening:       // a window opens as soon as it safely can
+        case Phase::ended:
+            return {};
+    }
+    return {};
+}
+
+Actions Lifecycle::on(const event::OpenFailed& failed) {
+    if (phase_ != Phase::open || !is_current(failed.window)) return {};
+    return close_after(failed.failure);
+}
+
+Actions Lifecycle::on(const event::RulesReady& ready) {
+    if (phase_ != Phase::open || !is_current(ready.window)) return {};
+    rules_ready_ = true;
+    return {action::LoadDocument{window_}};
+}
+
+Actions Lifecycle::on(const event::RulesFailed& failed) {
+    if (phase_ != Phase::open || !is_current(failed.window)) return {};
+    // Unconfined, a page could reach the network: better not to run at all.
+    return close_after({FailureKind::rules_not_compiled, "load rules not compiled: " + failed.why, {}});
+}
+
+Actions Lifecycle::on(const event::PageProcessEnded& ended) {
+    if (phase_ != Phase::open || !is_current(ended.window)) return {};
+    if (page_process_ends_.spent_by(ended.at)) {
+        const auto& limits = page_process_ends_.limits();
+        return close_after({FailureKind::page_process_gave_up,
+                            "the page process ended " + std::to_string(page_process_ends_.recent()) + " times within " +
+                                seconds(limits.window) + "; last time " + ended.reason,
+                            {}});
+    }
+    // What lived only in the page's memory is gone; what it saved comes back as at a start.
+    if (rules_ready_)
+        return {action::Log{"the page process ended (" + ended.reason + "); loading the application again"},
+                action::LoadDocument{window_}};
+    return {action::Log{"the page process ended (" + ended.reason +
+                        ") before the load rules were in place; the application loads once they are"}};
+}
+
+Actions Lifecycle::on(const event::WindowGone& gone) {
+    if ((phase_ != Phase::open && phase_ != Phase::window_closing) || !is_current(gone.window)) return {};
+    phase_ = Phase::draining;
+    drain_deadline_ = gone.at + limits_.helper_wait;
+    reopen_deadline_ = gone.at + limits_.reopen_wait;
+    return {action::StartDrain{}};
+}
+
+Actions Lifecycle::on(const event::HelpersPolled& polled) {
+    switch (phase_) {
+        case Phase::draining:
+            if (polled.running == 0) return end_drain();
+            if (polled.at < drain_deadline_) return {};
+            if (relaunch_ && !terminating_ && !failure_) {
+                phase_ = Phase::reopening;
+                return {action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
+                                    " after the window closed; the new window waits for them (at most " +
+                                    seconds(limits_.reopen_wait) + ")"}};
+            }
+            {
+                Actions actions{action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
+                                            " after the window closed; ending without them"}};
+                const Actions rest = end_drain();
+                actions.insert(actions.end(), rest.begin(), rest.end());
+                return actions;
+            }
+        case Phase::reopening:
+            if (polled.running == 0) return end_drain();
+            if (polled.at < reopen_deadline_) return {};
+            failure_ = Failure{FailureKind::helpers_stuck,
+                               "the engine's helpers were still running " + seconds(limits_.reopen_wait) +
+                                   " after the window closed; the window was not opened again",
+                               {}};
+            return end_drain();
+        case Phase::starting:
+        case Phase::open:
+        case Phase::window_closing:
+        case Phase::showing_message:
+        case Phase::ended:
+            return {};
+    }
+    return {};
+}
+
+Actions Lifecycle::on(const event::HelperPollFailed& failed) {
+    if (phase_ != Phase::draining && phase_ != Phase::reopening) return {};
+    // A count that cannot be read could end the wait too soon; the program ends saying so.
+    if (!failure_) failure_ = Failure{FailureKind::helper_wait_failed, "waiting for the engine's helpers failed: " + failed.why, {}};
+    relaunch_ = false;
+    return end_drain();
+}
+
+Actions Lifecycle::on(const event::EndingSignal&) {
+    terminating_ = true;
+    relaunch_ = false;
+    switch (phase_) {
+        case Phase::starting:
+            phase_ = Phase::ended;
+            return {action::Quit{}};
+        case Phase::open:
+            phase_ = Phase::window_closing;
+            return {action::CloseWindow{window_}};
+        case Phase::draining:  // the drain goes on: the last save still reaches the disk
+        case Phase::window_closing:
+        case Phase::ended:
+            return {};
+        case Phase::reopening:  // the helpers have had their time already
+            return end_drain();
+        case Phase::showing_message: {
+            Actions actions{action::CloseMessage{}};
+            const Actions rest = end();
+            actions.insert(actions.end(), rest.begin(), rest.end());
+            return actions;
+        }
+    }
+    return {};
+}
+
+Actions Lifecycle::on(const event::MessageClosed&) {
+    if (phase_ != Phase::showing_message) return {};
+    return end();
+}
+
+Actions Lifecycle::on(const event::LoopEnded&) {
+    phase_ = Phase::ended;
+    return {};
+}
+
+}  // namespace vimora::shell

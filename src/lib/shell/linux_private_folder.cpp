@@ -1,0 +1,51 @@
+#include "linux_private_folder.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace vimora::shell {
+
+namespace {
+
+std::string reason(int error) { return std::generic_category().message(error); }
+
+// A file written and removed: creating one alone succeeds on a full disk, while the file system
+// refuses the blocks of a write at once.
+void prove_writable(const std::filesystem::path& folder) {
+    const std::string pattern = (folder / ".write-test-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw UnusableFolder(folder, "cannot write in it (" + reason(errno) + ")");
+    static constexpr char probe[4096] = {};
+    const ssize_t written = write(fd, probe, sizeof probe);
+    const int write_error = errno;
+    close(fd);
+    unlink(name.data());
+    if (written != static_cast<ssize_t>(sizeof probe))
+        throw UnusableFolder(folder, "cannot write in it (" + reason(written < 0 ? write_error : ENOSPC) + ")");
+}
+
+}  // namespace
+
+void make_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) throw UnusableFolder(folder, "cannot create it (" + error.message() + ")");
+    // Made private from the start, whatever the umask.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw UnusableFolder(folder, "cannot create it (" + reason(errno) + ")");
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) throw UnusableFolder(folder, reason(errno));
+    if (!S_ISDIR(status.st_mode)) throw UnusableFolder(folder, "it is not a folder");
+    if ((status.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0)
+        throw UnusableFolder(folder, "cannot make it private (" + reason(errno) + ")");
+    prove_writable(folder);
+}
+
+}  // namespace vimora::shell
