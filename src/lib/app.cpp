@@ -20,7 +20,7 @@ namespace {
 int fail(std::string message) {
     std::replace(message.begin(), message.end(), '\n', ' ');
     std::fprintf(stderr, "aroven-vimora: %s\n", message.c_str());
-    return exit_startup_failure;
+    return exit_failure;
 }
 
 }  // namespace

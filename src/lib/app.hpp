@@ -4,10 +4,11 @@
 namespace vimora {
 
 inline constexpr int exit_success = 0;
-inline constexpr int exit_startup_failure = 101;
+inline constexpr int exit_failure = 101;
 
 // Builds the application, runs it until its window closes and returns the process's exit status:
-// 0 after the window closed, 101 (with a one-line diagnostic on standard error) when start-up failed.
+// 0 after the window closed (or an ending signal closed it), 101 (with a one-line diagnostic on
+// standard error) when start-up failed or the program gave up while running.
 int run();
 
 }  // namespace vimora

@@ -60,6 +60,31 @@ const saveContact = (host, contact) => host.run((value) => {
 }, contact);
 const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
 
+// The program's failure message: its one dialog, found by its title and dismissed with a real Return.
+async function messageDialog() {
+  return waitFor(async () => {
+    const ids = (await xdotool(display, 'search', '--onlyvisible', '--name', '^Aroven Vimora$').catch(() => '')).split('\n').filter(Boolean);
+    return ids.length === 1 && ids[0];
+  }, { what: 'the message dialog' });
+}
+async function dismissMessage() {
+  const dialog = await messageDialog();
+  await xdotool(display, 'windowfocus', '--sync', dialog);
+  await xdotool(display, 'key', 'Return');
+}
+// A failure after start-up: the message, only the message, then 101 with one diagnostic line.
+async function endsWithMessage(host, diagnostic) {
+  const dialog = await messageDialog();
+  assert.match(await xprop(display, dialog, 'WM_CLASS'), new RegExp(`"${APP_CLASS}"`));
+  assert.equal(await countWindows(display), 1, 'only the message is left');
+  assert.equal(host.hasExited(), false, 'the program waits until the message is read');
+  await dismissMessage();
+  assert.deepEqual(await host.exited, { code: 101, signal: null });
+  const lines = stderrLines(host);
+  assert.match(lines.at(-1), diagnostic, host.stderr());
+  return lines;
+}
+
 // ---- The page process dies -------------------------------------------------------------------
 
 async function killPageProcess(host) {
@@ -102,25 +127,10 @@ test('a page process that dies three times within a minute: a message in Chinese
   }
   await killPageProcess(host);
   // The main window goes; a dialog of the program takes its place and waits for the person.
-  const dialog = await waitFor(async () => {
-    const ids = (await xdotool(display, 'search', '--onlyvisible', '--name', '^Aroven Vimora$').catch(() => '')).split('\n').filter(Boolean);
-    return ids.length === 1 && ids[0];
-  }, { what: 'the message dialog' });
-  assert.match(await xprop(display, dialog, 'WM_CLASS'), new RegExp(`"${APP_CLASS}"`));
+  const dialog = await messageDialog();
   assert.match(await xprop(display, dialog, '_NET_WM_WINDOW_TYPE'), /_NET_WM_WINDOW_TYPE_DIALOG/);
-  assert.equal(await countWindows(display), 1, 'only the dialog is left');
-  assert.equal(host.hasExited(), false, 'the program waits until the message is read');
-  await sleep(500);
-  assert.equal(host.hasExited(), false);
-
-  await xdotool(display, 'windowfocus', '--sync', dialog);
-  await xdotool(display, 'key', 'Return');
-  const status = await host.exited;
-  assert.notEqual(status.code, 0);
-  assert.equal(status.signal, null);
-  const lines = stderrLines(host);
+  const lines = await endsWithMessage(host, /^aroven-vimora: .*page process ended 3 times within 60 s/);
   assert.equal(lines.filter((l) => /loading the application again/.test(l)).length, 2, host.stderr());
-  assert.match(lines.at(-1), /^aroven-vimora: .*page process ended 3 times within 60 s/);
 });
 
 // ---- Load rules ---------------------------------------------------------------------------------
@@ -143,24 +153,51 @@ const tryTheNetwork = (host, base) => host.run(tryTheNetworkInPage, base);
 // before the rules were in place reaches it.
 const earlyLoad = (base) => `new Image().src = ${JSON.stringify(`${base}/early?`)} + encodeURIComponent(location.href);`;
 
+// The rule store answers late, as on a slow disk: a document that loaded before the rules would reach
+// the recorder.
+const slowRuleStore = { VIMORA_TEST_DELAY_RULE_STORE_MS: '2500' };
+
 test('no document loads before the load rules are in place, on a first start', async (t) => {
   const remote = await startRecorder(t);
-  const { host } = await probedHost(t, { env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } });
+  const { host } = await probedHost(t, { faults: slowRuleStore, env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } });
   await host.whenLoaded(1);
   assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
   assert.deepEqual(remote.hits, []);
 });
 
-test('with a cache that cannot be written the rules go to a private temporary folder, removed at the end', async (t) => {
+test('a damaged stored rule list: the page still runs confined', async (t) => {
   const remote = await startRecorder(t);
   const profile = await makeProfile();
   t.after(() => profile.remove());
-  const cacheFile = path.join(profile.root, 'cache-is-a-file');
-  await writeFile(cacheFile, '');
+  let { host } = await probedHost(t, { profile });
+  await host.whenLoaded(1);
+  await closeFromPage(host);
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
+  const store = path.join(profile.cacheHome, APP_CLASS, 'content-rules');
+  const stored = await readdir(store);
+  assert.ok(stored.length > 0, 'a compiled list was kept');
+  for (const name of stored) await writeFile(path.join(store, name), 'not a rule list \u0000\u0001'.repeat(64));
+
+  ({ host } = await probedHost(t, { profile, env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } }));
+  const outcome = await Promise.race([host.whenLoaded(1).then(() => 'loaded'), host.exited]);
+  if (outcome === 'loaded') {
+    assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  } else {
+    assert.deepEqual(outcome, { code: 101, signal: null }, host.stderr());
+  }
+  assert.deepEqual(remote.hits, []);
+});
+
+test('with a rule store that cannot be written the rules go to a private temporary folder, removed at the end', async (t) => {
+  const remote = await startRecorder(t);
+  const profile = await makeProfile();
+  t.after(() => profile.remove());
+  await mkdir(path.join(profile.cacheHome, APP_CLASS), { recursive: true });
+  await writeFile(path.join(profile.cacheHome, APP_CLASS, 'content-rules'), '');
   const tmp = path.join(profile.root, 'tmp');
   await mkdir(tmp);
   const { host } = await probedHost(t, {
-    profile, env: { XDG_CACHE_HOME: cacheFile, TMPDIR: tmp, VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) },
+    profile, env: { TMPDIR: tmp, VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) },
   });
   await host.whenLoaded(1);
   assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
@@ -174,19 +211,40 @@ test('with a cache that cannot be written the rules go to a private temporary fo
   assert.deepEqual((await readdir(tmp)).filter((name) => name.startsWith('aroven-vimora-')), [], 'the temporary folder is removed');
 });
 
-test('when the rules can be compiled nowhere, the program does not start: 101 and one line', async (t) => {
+test('when the rules can be compiled nowhere, nothing loads: a message, then 101 and one line', async (t) => {
   const profile = await makeProfile();
   t.after(() => profile.remove());
+  await mkdir(path.join(profile.cacheHome, APP_CLASS), { recursive: true });
+  await writeFile(path.join(profile.cacheHome, APP_CLASS, 'content-rules'), '');
   const file = path.join(profile.root, 'a-file');
   await writeFile(file, '');
-  const { host } = await probedHost(t, { profile, env: { XDG_CACHE_HOME: file, TMPDIR: file } });
-  const status = await Promise.race([host.exited, sleep(20000).then(() => 'still running')]);
-  assert.deepEqual(status, { code: 101, signal: null });
-  const lines = stderrLines(host);
+  const { host } = await probedHost(t, { profile, env: { TMPDIR: file } });
+  const lines = await endsWithMessage(host, /^aroven-vimora: .*load rules not compiled/);
   assert.equal(lines.length, 1, host.stderr());
-  assert.match(lines[0], /^aroven-vimora: .*load rules not compiled/);
   assert.equal((await host.events()).filter((l) => l.startsWith('load-finished')).length, 0, 'no document was loaded');
 });
+
+// A profile or cache folder that cannot hold anything: every save would look fine and be lost.
+for (const [what, make] of [
+  ['a profile folder that is a file', async (profile) => { await writeFile(path.join(profile.dataHome, APP_CLASS), 'x'); return path.join(profile.dataHome, APP_CLASS); }],
+  ['a cache folder under a file', async (profile) => {
+    const file = path.join(profile.root, 'cache-is-a-file');
+    await writeFile(file, '');
+    return { env: { XDG_CACHE_HOME: file }, folder: path.join(file, APP_CLASS) };
+  }],
+]) {
+  test(`${what}: a message naming it, 101 and one line, and no page ever runs`, async (t) => {
+    const profile = await makeProfile();
+    t.after(() => profile.remove());
+    const made = await make(profile);
+    const { env = {}, folder = made } = typeof made === 'string' ? {} : made;
+    const { host } = await probedHost(t, { profile, env });
+    const lines = await endsWithMessage(host, new RegExp(`^aroven-vimora: .*${folder.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+    assert.equal(lines.length, 1, host.stderr());
+    assert.equal((await host.events()).filter((l) => l.startsWith('load-')).length, 0, 'no document was asked for');
+    if (typeof made === 'string') assert.equal((await stat(made)).mode & 0o777, 0o644, 'the file is left as it was');
+  });
+}
 
 // ---- The engine's menus, downloads, print and full screen ----------------------------------------
 
@@ -334,12 +392,8 @@ test('a failure while the engine is released ends with a diagnostic and a non-ze
   const { host } = await probedHost(t, { faults: { VIMORA_TEST_FAIL_PROC_LISTING: '1' } });
   await host.whenLoaded(1);
   await closeFromPage(host);
-  const status = await host.exited;
-  assert.equal(status.signal, null, host.stderr());
-  assert.notEqual(status.code, 0);
-  const lines = stderrLines(host);
+  const lines = await endsWithMessage(host, /^aroven-vimora: .*helpers.*Input\/output error/);
   assert.equal(lines.length, 1, host.stderr());
-  assert.match(lines[0], /^aroven-vimora: .*helpers.*Input\/output error/);
 });
 
 test('the inspector variables are gone from the environment before the first thread starts', async (t) => {
@@ -374,36 +428,58 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   });
 }
 
-test('a launch during the close waits for the helpers, then shows the last save', async (t) => {
-  const profile = await makeProfile();
-  t.after(() => profile.remove());
-  const bus = await startSessionBus(profile);
-  t.after(() => bus.stop());
-  const { host } = await probedHost(t, { profile, env: bus.env });
-  await host.whenLoaded(1);
-  const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
-  assert.equal(await saveContact(host, contact), contact);
+// The network helper is held back (SIGSTOP), so the close is still under way when a second launch
+// hands over to this process: briefly, or past the bound of the wait for the helpers. Either way no
+// second engine may start beside the held one, and the reopened page shows the last save.
+for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, { held: 'past the bound of the wait', pastTheBound: true }]) {
+  test(`a launch during the close, with the network helper held ${held}: one engine at a time, and the last save`, async (t) => {
+    const profile = await makeProfile();
+    t.after(() => profile.remove());
+    const bus = await startSessionBus(profile);
+    t.after(() => bus.stop());
+    const { host } = await probedHost(t, { profile, env: bus.env });
+    await host.whenLoaded(1);
+    const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
+    assert.equal(await saveContact(host, contact), contact);
 
-  // The network helper is held back, so the close is still under way when the second launch comes.
-  const { network } = await helpersOf(host.pid);
-  assert.equal(network.length, 1);
-  process.kill(network[0], 'SIGSTOP');
-  t.after(() => { try { process.kill(network[0], 'SIGCONT'); } catch { /* gone */ } });
-  await closeFromPage(host);
-  await waitFor(async () => (await countWindows(display)) === 0, { what: 'the window to close' });
-  assert.equal(host.hasExited(), false, 'the close waits for the helpers');
+    const { network } = await helpersOf(host.pid);
+    assert.equal(network.length, 1);
+    let most = 0;
+    let watching = true;
+    const watch = (async () => {
+      while (watching) {
+        most = Math.max(most, (await helpersOf(host.pid)).network.length);
+        await sleep(15);
+      }
+    })();
+    t.after(() => { watching = false; return watch; });
+    process.kill(network[0], 'SIGSTOP');
+    t.after(() => { try { process.kill(network[0], 'SIGCONT'); } catch { /* gone */ } });
+    await closeFromPage(host);
+    await waitFor(async () => (await countWindows(display)) === 0, { what: 'the window to close' });
+    assert.equal(host.hasExited(), false, 'the close waits for the helpers');
 
-  const second = launchHost({ display, profile, env: bus.env });
-  t.after(async () => { second.killGroup(); await second.exited; });
-  const secondStatus = await Promise.race([second.exited, sleep(15000).then(() => 'still running')]);
-  assert.deepEqual(secondStatus, { code: 0, signal: null }, 'the second launch handed over to the first');
-  process.kill(network[0], 'SIGCONT');
+    const second = launchHost({ display, profile, env: bus.env });
+    t.after(async () => { second.killGroup(); await second.exited; });
+    const secondStatus = await Promise.race([second.exited, sleep(15000).then(() => 'still running')]);
+    assert.deepEqual(secondStatus, { code: 0, signal: null }, 'the second launch handed over to the first');
+    if (pastTheBound) {
+      // Until the program says it waits, or gives up waiting and opens a window anyway.
+      await waitFor(async () => /the new window waits for them/.test(host.stderr()) || most > 1 || (await countWindows(display)) > 0,
+        { what: 'the end of the bounded wait' });
+    }
+    assert.equal(await countWindows(display), 0, 'no window while the old helper lives');
+    process.kill(network[0], 'SIGCONT');
 
-  await host.whenLoaded(2);
-  assert.equal(await shownContact(host), `✅ ${contact}`);
-  await closeFromPage(host);
-  assert.deepEqual(await host.exited, { code: 0, signal: null });
-});
+    await host.whenLoaded(2);
+    assert.equal(await shownContact(host), `✅ ${contact}`);
+    watching = false;
+    await watch;
+    assert.equal(most, 1, 'two network helpers of the app were running at once');
+    await closeFromPage(host);
+    assert.deepEqual(await host.exited, { code: 0, signal: null });
+  });
+}
 
 // ---- Inputs ---------------------------------------------------------------------------------------
 

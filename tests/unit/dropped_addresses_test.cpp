@@ -22,7 +22,8 @@ TEST_P(DroppedAddresses, ScriptAddressesAreFoundAsAParserReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DroppedAddresses,
-    ::testing::Values(Drop{"plain", "javascript:alert(1)", true}, Drop{"upper_and_mixed_case", "JavaScript:alert(1)", true},
+    ::testing::Values(Drop{"plain", "javascript:alert(1)", true},
+                      Drop{"upper_and_mixed_case", "JavaScript:alert(1)", true},
                       Drop{"leading_control_bytes", "\x01\x1f javascript:x()", true},
                       Drop{"tab_inside_the_scheme", "java\tscript:x()", true},
                       Drop{"line_breaks_inside_the_scheme", "java\r\nscript:x()", false},

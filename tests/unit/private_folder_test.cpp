@@ -68,7 +68,8 @@ TEST_F(PrivateFolder, AnOpenFolderIsTightenedAndKeepsItsData) {
 TEST_F(PrivateFolder, AFileOfThatNameIsRefusedAndLeftAsItWas) {
     const fs::path file = root_ / "com.corvane.vimora";
     std::ofstream(file) << "not a folder";
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(file,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     expect_refused(file, "not a folder");
     EXPECT_EQ(mode_of(file), 0644U) << "a file is never chmodded";
 }

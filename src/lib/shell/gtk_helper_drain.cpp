@@ -50,9 +50,8 @@ gboolean HelperDrain::on_start(gpointer self) {
     if (drain->running_) drain->callbacks_.release();
     if (drain->running_) drain->report();
     drain->dispatching_ = false;
-    drain->source_ = drain->running_
-                         ? g_timeout_add(static_cast<guint>(poll_interval.count()), &HelperDrain::on_poll, self)
-                         : 0;
+    drain->source_ =
+        drain->running_ ? g_timeout_add(static_cast<guint>(poll_interval.count()), &HelperDrain::on_poll, self) : 0;
     return G_SOURCE_REMOVE;
 }
 

@@ -182,7 +182,9 @@ Actions Lifecycle::on(const event::HelpersPolled& polled) {
 Actions Lifecycle::on(const event::HelperPollFailed& failed) {
     if (phase_ != Phase::draining && phase_ != Phase::reopening) return {};
     // A count that cannot be read could end the wait too soon; the program ends saying so.
-    if (!failure_) failure_ = Failure{FailureKind::helper_wait_failed, "waiting for the engine's helpers failed: " + failed.why, {}};
+    if (!failure_)
+        failure_ =
+            Failure{FailureKind::helper_wait_failed, "waiting for the engine's helpers failed: " + failed.why, {}};
     relaunch_ = false;
     return end_drain();
 }

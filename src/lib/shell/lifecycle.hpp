@@ -53,8 +53,8 @@ struct FailureMessage {
 inline constexpr std::string_view failure_message_dismiss = "关闭";
 
 namespace event {
-struct Launch {};                   // the first start, or a later launch handed over to this process
-struct OpenFailed {                 // the window asked for could not be opened or set up
+struct Launch {};    // the first start, or a later launch handed over to this process
+struct OpenFailed {  // the window asked for could not be opened or set up
     WindowGeneration window;
     Failure failure;
 };
@@ -91,10 +91,10 @@ using Event = std::variant<event::Launch, event::OpenFailed, event::RulesReady, 
                            event::EndingSignal, event::MessageClosed, event::LoopEnded>;
 
 namespace action {
-struct Hold {};         // keep the application (and its single-instance name) alive without a window
+struct Hold {};  // keep the application (and its single-instance name) alive without a window
 struct ReleaseHold {};
-struct Quit {};         // stop the event loop
-struct OpenWindow {     // engine, load rules (whose outcome comes back as an event), view, window, setup hook
+struct Quit {};      // stop the event loop
+struct OpenWindow {  // engine, load rules (whose outcome comes back as an event), view, window, setup hook
     WindowGeneration window;
 };
 struct PresentWindow {};
@@ -177,9 +177,9 @@ private:
     Limits limits_;
     Phase phase_ = Phase::starting;
     WindowGeneration window_ = 0;
-    bool rules_ready_ = false;   // the load rules of window_ are in place
-    bool relaunch_ = false;      // a launch came during the drain
-    bool terminating_ = false;   // an ending signal came: no window opens again, no message waits
+    bool rules_ready_ = false;  // the load rules of window_ are in place
+    bool relaunch_ = false;     // a launch came during the drain
+    bool terminating_ = false;  // an ending signal came: no window opens again, no message waits
     TimePoint drain_deadline_{};
     TimePoint reopen_deadline_{};
     PageProcessBudget page_process_ends_;

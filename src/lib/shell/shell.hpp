@@ -81,8 +81,10 @@ private:
 inline Builder create_builder() { return Builder{}; }
 
 // Creates the event loop and the configured window, runs the setup hook, serves the documents
-// and answers page requests until the window is gone. Returns an error only when the application
-// cannot be built or started (no display, no window, a setup hook that fails).
+// and answers page requests until the window is gone. Returns an error when the application cannot
+// be built or started (no display, an unusable profile folder, no window, a setup hook that fails)
+// or has to give up while running (load rules that cannot be had, a page process that keeps dying,
+// helpers that outlive a relaunch's wait); with a display, a message has told the person first.
 [[nodiscard]] std::optional<Error> run(const Builder& builder, ApplicationContext context);
 
 }  // namespace vimora::shell

@@ -7,7 +7,10 @@
  *                                      walk over it fails half-way.
  *   VIMORA_TEST_ENVIRONMENT_LOG=FILE   when a process starts its first thread, one line to FILE
  *                                      ("<pid> first thread: ...") tells whether WebKit's inspector
- *                                      variables are still set. */
+ *                                      variables are still set.
+ *   VIMORA_TEST_DELAY_RULE_STORE_MS=N  the content rule store's answers (load and save) reach the
+ *                                      program N ms late, as on a slow disk: whatever the program
+ *                                      does before its load rules are in place has time to show. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -20,6 +23,8 @@
 #include <string.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+#include <gio/gio.h>
 
 int signalfd(int fd, const sigset_t* mask, int flags) {
     if (getenv("VIMORA_TEST_FAIL_SIGNALFD") != NULL) {
@@ -80,4 +85,66 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
     int (*real)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) =
         (int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*))dlsym(RTLD_NEXT, "pthread_create");
     return real(thread, attributes, body, arg);
+}
+
+/* The store's answer, held back on the main loop before it reaches the program's own callback. */
+struct HeldAnswer {
+    GAsyncReadyCallback callback;
+    gpointer data;
+    GObject* source;
+    GAsyncResult* result;
+};
+
+static guint rule_store_delay(void) {
+    const char* ms = getenv("VIMORA_TEST_DELAY_RULE_STORE_MS");
+    return ms != NULL ? (guint)strtoul(ms, NULL, 10) : 0;
+}
+
+static gboolean deliver_answer(gpointer held_data) {
+    struct HeldAnswer* held = held_data;
+    held->callback(held->source, held->result, held->data);
+    g_object_unref(held->result);
+    g_object_unref(held->source);
+    g_free(held);
+    return G_SOURCE_REMOVE;
+}
+
+static void hold_answer(GObject* source, GAsyncResult* result, gpointer held_data) {
+    struct HeldAnswer* held = held_data;
+    held->source = g_object_ref(source);
+    held->result = g_object_ref(result);
+    g_timeout_add(rule_store_delay(), deliver_answer, held);
+}
+
+static struct HeldAnswer* held_answer(GAsyncReadyCallback callback, gpointer data) {
+    struct HeldAnswer* held = g_new0(struct HeldAnswer, 1);
+    held->callback = callback;
+    held->data = data;
+    return held;
+}
+
+typedef struct _WebKitUserContentFilterStore WebKitUserContentFilterStore;
+
+void webkit_user_content_filter_store_load(WebKitUserContentFilterStore* store, const gchar* identifier,
+                                           GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+    void (*real)(WebKitUserContentFilterStore*, const gchar*, GCancellable*, GAsyncReadyCallback, gpointer) =
+        (void (*)(WebKitUserContentFilterStore*, const gchar*, GCancellable*, GAsyncReadyCallback, gpointer))dlsym(
+            RTLD_NEXT, "webkit_user_content_filter_store_load");
+    if (rule_store_delay() == 0 || callback == NULL) {
+        real(store, identifier, cancellable, callback, data);
+        return;
+    }
+    real(store, identifier, cancellable, hold_answer, held_answer(callback, data));
+}
+
+void webkit_user_content_filter_store_save(WebKitUserContentFilterStore* store, const gchar* identifier, GBytes* source,
+                                           GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+    void (*real)(WebKitUserContentFilterStore*, const gchar*, GBytes*, GCancellable*, GAsyncReadyCallback, gpointer) =
+        (void (*)(WebKitUserContentFilterStore*, const gchar*, GBytes*, GCancellable*, GAsyncReadyCallback,
+                  gpointer))dlsym(RTLD_NEXT, "webkit_user_content_filter_store_save");
+    if (rule_store_delay() == 0 || callback == NULL) {
+        real(store, identifier, source, cancellable, callback, data);
+        return;
+    }
+    real(store, identifier, source, cancellable, hold_answer, held_answer(callback, data));
 }

@@ -27,7 +27,7 @@ export function buildSupport() {
     await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', module,
       path.join(here, 'view-probe-module.c'), ...await pkgFlags('gtk+-3.0', 'webkit2gtk-4.1')]);
     await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', faults,
-      path.join(here, 'fault-injection.c'), '-ldl']);
+      path.join(here, 'fault-injection.c'), ...await pkgFlags('gio-2.0'), '-ldl']);
     return { dir, module, faults };
   })();
   return built;
