@@ -76,7 +76,10 @@ public:
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
     ~GtkShell() override {
-        post(event::LoopEnded{});
+        try {
+            post(event::LoopEnded{});
+        } catch (...) {  // going anyway: the release below is all that is left to do
+        }
         release_engine();
     }
 
@@ -177,6 +180,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 void GtkShell::carry_out(const Action& action) {
     GApplication* app = G_APPLICATION(app_.get());

@@ -62,12 +62,11 @@ Actions Lifecycle::end() {
 Actions Lifecycle::end_drain() {
     Actions actions{action::StopDrain{}};
     Actions next;
-    if (terminating_) {
-        next = end();  // a session that is ending does not wait for anyone to read a message
-    } else if (failure_) {
+    // A session that is ending does not wait for anyone to read a message, nor opens a window.
+    if (failure_ && !terminating_) {
         phase_ = Phase::showing_message;
         next = {action::ShowMessage{message_for(*failure_)}};
-    } else if (relaunch_) {
+    } else if (relaunch_ && !terminating_) {
         next = open_window();
     } else {
         next = end();
