@@ -82,9 +82,6 @@ MainWindow::~MainWindow() { destroy(); }
 void MainWindow::on_destroyed() {
     // The view still exists here: the window destroys its children after this handler.
     first_commit_.disconnect();
-    document_loaded_.disconnect();
-    if (show_bound_ != 0) g_source_remove(show_bound_);
-    show_bound_ = 0;
     waiting_for_first_commit_ = false;
     scripts_for_first_document_.clear();
     window_ = nullptr;
@@ -131,37 +128,7 @@ void MainWindow::close() {
         gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-namespace {
-// Long enough for a quiet machine to load the document, short enough that a slow start still
-// shows a window.
-constexpr guint show_bound_ms = 1000;
-}  // namespace
-
 void MainWindow::show() {
-    if (window_ == nullptr || waiting_to_show_) return;
-    waiting_to_show_ = true;
-    document_loaded_ = connect(view_, signals::load_changed,
-                               [this](WebKitWebView*, WebKitLoadEvent event) { on_document_loaded(event); });
-    show_bound_ = g_timeout_add(show_bound_ms, &MainWindow::on_show_bound, this);
-}
-
-void MainWindow::on_document_loaded(WebKitLoadEvent event) {
-    if (event != WEBKIT_LOAD_FINISHED || document_url().find("app.html") == std::string::npos) return;
-    reveal();
-}
-
-gboolean MainWindow::on_show_bound(gpointer self) {
-    auto* window = static_cast<MainWindow*>(self);
-    window->show_bound_ = 0;
-    window->reveal();
-    return G_SOURCE_REMOVE;
-}
-
-void MainWindow::reveal() {
-    if (!waiting_to_show_) return;
-    waiting_to_show_ = false;
-    if (show_bound_ != 0) g_source_remove(show_bound_);
-    show_bound_ = 0;
     if (window_ != nullptr) gtk_widget_show_all(GTK_WIDGET(window_));
 }
 

@@ -31,7 +31,6 @@ public:
     [[nodiscard]] std::optional<Error> evaluate_script(std::string_view script) override;
     void close() override;
 
-    // Shows the window once the application document has loaded, or after a short bound.
     void show();
     void present();
     // Destroys the native window at once, without the close request's round trip.
@@ -46,9 +45,6 @@ public:
 private:
     void on_destroyed();
     void on_load_changed(WebKitLoadEvent event);
-    void on_document_loaded(WebKitLoadEvent event);
-    void reveal();
-    static gboolean on_show_bound(gpointer self);
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
@@ -60,10 +56,6 @@ private:
     std::vector<std::string> scripts_for_first_document_;
     Connection destroyed_;
     Connection first_commit_;
-    // Until the application document has loaded (or the bound has passed), the window stays hidden.
-    bool waiting_to_show_ = false;
-    guint show_bound_ = 0;
-    Connection document_loaded_;
 };
 
 }  // namespace vimora::shell::gtk
