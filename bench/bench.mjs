@@ -297,7 +297,8 @@ const verdict = (ok) => (ok === undefined ? '' : ok ? 'meets' : 'MISSES');
 const GOALS = {
   paint: ['≤ 1.0 × floor', (p, f) => p.median <= f.median],
   // Per launch, not by medians: one light frame in one launch is the flash.
-  dark: ['= window shown, every launch (no light frame)', (launches) => launches.every((m) => m.dark_ms <= m.window_ms)],
+  dark: ['no light frame before the first paint, every launch',
+    (launches) => launches.every((m) => m.dark_ms <= m.window_ms && m.light_ms === 0)],
   pss: ['≤ 1.01 × floor (today)', (p, f) => p.median <= 1.01 * f.median],
   idle: ['≤ 0.35 × floor', (p, f) => p.median <= 0.35 * f.median],
   unmapped: ['≤ 0.5 %', (p) => p.median <= 0.5],
@@ -314,8 +315,8 @@ function table(o, results) {
   const paint = (n) => sub(n, (m) => m.paint_ms);
   const shown = (n) => sub(n, (m) => m.window_ms);
   const dark = (n) => sub(n, (m) => m.dark_ms);
-  // Per launch: how long the window showed something other than the application's dark colours.
-  const light = (n) => sub(n, (m) => m.dark_ms - m.window_ms);
+  // Per launch: how long the window showed light colours before the first paint.
+  const light = (n) => sub(n, (m) => m.light_ms);
   const pss = (n) => sub(n, (m) => m.pss_kib / 1024);
   const idle = (n) => sub(n, (m) => (100 * m.idle_cpu_s) / m.idle_s);
   const xidle = (n) => sub(n, (m) => (100 * m.xserver_idle_cpu_s) / m.idle_s);
@@ -329,7 +330,7 @@ function table(o, results) {
     const dp = dark('product'), df = dark('floor'), db = dark('browser');
     rows.push(['cold start to first dark frame (ms)', cell(dp, 0), cell(df, 0), cell(db, 0),
       ratioCell(dp, df), ratioCell(dp, db), GOALS.dark[0], verdict(s.product && GOALS.dark[1](s.product))]);
-    rows.push(['  light frames before it (ms, per launch)', cell(light('product'), 0), cell(light('floor'), 0),
+    rows.push(['  light frames before the first paint (ms, per launch)', cell(light('product'), 0), cell(light('floor'), 0),
       cell(light('browser'), 0), '', '', '', '']);
     rows.push(['cold start to first paint (ms)', cell(p, 0), cell(f, 0), cell(b, 0),
       ratioCell(p, f), ratioCell(p, b), ...judge(GOALS.paint, p, f)]);
@@ -349,8 +350,8 @@ function table(o, results) {
   }
   for (const extra of Object.keys(s).filter((n) => !['product', 'floor', 'browser'].includes(n))) {
     const f = idle('floor'), e = idle(extra);
-    rows.push([`${extra}: shown / first dark frame / paint ms, PSS MiB, idle % (× floor)`,
-      `${cell(shown(extra), 0)} / ${cell(dark(extra), 0)} / ${cell(paint(extra), 0)}, ${cell(pss(extra), 1)}, ${cell(e, 2)}`,
+    rows.push([`${extra}: shown / first dark frame / paint / light frames ms, PSS MiB, idle % (× floor)`,
+      `${cell(shown(extra), 0)} / ${cell(dark(extra), 0)} / ${cell(paint(extra), 0)} / ${cell(light(extra), 0)}, ${cell(pss(extra), 1)}, ${cell(e, 2)}`,
       '', '', ratioCell(e, f), '', '', '']);
   }
   if (results.store) {
@@ -377,8 +378,8 @@ function table(o, results) {
     L.push('');
     L.push(`First paint per round (ms), product / floor${s.browser ? ' / browser' : ''}: ` +
       rounds.map((r) => r.filter(Boolean).map((m) => fmt(m.paint_ms, 0)).join('/')).join(', '));
-    L.push(`Window shown / first dark frame / first paint per launch (ms): ` +
-      Object.keys(s).map((n) => `${n} ${s[n].map((m) => [m.window_ms, m.dark_ms, m.paint_ms].map((v) => fmt(v, 0)).join('/')).join(', ')}`).join('; '));
+    L.push(`Window shown / first dark frame / first paint / light frames per launch (ms): ` +
+      Object.keys(s).map((n) => `${n} ${s[n].map((m) => [m.window_ms, m.dark_ms, m.paint_ms, m.light_ms].map((v) => fmt(v, 0)).join('/')).join(', ')}`).join('; '));
   }
   return L.join('\n');
 }

@@ -2,7 +2,8 @@
 // screen frame that shows a window at all (a large area of the sampled rows changed), to the first
 // that is dark (a large area in the application's background colours, whatever drew it), and to
 // the first that shows the application (its navy background beside its lighter sidebar/top-bar
-// surface); the proportional set size of the whole process tree after it has settled, and the CPU
+// surface), and how long before that a large area showed other new colours (a light flash); the
+// proportional set size of the whole process tree after it has settled, and the CPU
 // time the tree burns while it sits idle. Prints one JSON object on standard output.
 //
 // The probe makes itself a child subreaper, so helpers that daemonise or lose their parent stay in
@@ -182,7 +183,7 @@ static bool near(unsigned long pixel, unsigned long colour) {
 }
 
 typedef struct {
-    int surface, bg, changed;
+    int surface, bg, changed, foreign;  // foreign: changed, and in neither application colour
 } sample;
 
 // Counts, over the sampled rows of the screen, the pixels in either application colour and those
@@ -190,18 +191,22 @@ typedef struct {
 // `keep`, the rows read are stored there (rows_sampled × width pixels).
 static sample sample_screen(Display* dpy, Window root, int width, int height, const unsigned long* before,
                             unsigned long* keep) {
-    sample s = {0, 0, 0};
+    sample s = {0, 0, 0, 0};
     for (int r = 0; r < rows_sampled; r++) {
         int y = (int)(((double)r + 0.5) * height / rows_sampled);
         XImage* img = XGetImage(dpy, root, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
         if (!img) continue;
         for (int x = 0; x < width; x++) {
             unsigned long p = XGetPixel(img, x, 0) & 0xFFFFFF;
+            const bool dark = near(p, colour_surface) || near(p, colour_bg);
             if (near(p, colour_surface))
                 s.surface++;
             else if (near(p, colour_bg))
                 s.bg++;
-            if (before && p != before[(size_t)r * (size_t)width + (size_t)x]) s.changed++;
+            if (before && p != before[(size_t)r * (size_t)width + (size_t)x]) {
+                s.changed++;
+                if (!dark) s.foreign++;
+            }
             if (keep) keep[(size_t)r * (size_t)width + (size_t)x] = p;
         }
         XDestroyImage(img);
@@ -312,10 +317,14 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    double paint_ms = -1, window_ms = -1, dark_ms = -1;
+    // light_ms: how long, up to the first paint, a large area of the screen showed something new in
+    // neither application colour (the toolkit's window colour, the engine's white).
+    double paint_ms = -1, window_ms = -1, dark_ms = -1, light_ms = 0, last_ms = 0;
     while (now_s() - start < o.timeout_s) {
         const sample s = sample_screen(dpy, root, width, height, before, NULL);
         const double at_ms = (now_s() - start) * 1000;
+        if (s.foreign >= min_window_px && !shows_app(s)) light_ms += at_ms - last_ms;
+        last_ms = at_ms;
         if (window_ms < 0 && s.changed >= min_window_px) window_ms = at_ms;
         if (dark_ms < 0 && s.surface + s.bg >= min_window_px) dark_ms = at_ms;
         if (shows_app(s)) {
@@ -357,11 +366,12 @@ int main(int argc, char** argv) {
     free(before);
 
     printf(
-        "{\"painted\":%s,\"paint_ms\":%.1f,\"window_ms\":%.1f,\"dark_ms\":%.1f,\"pss_kib\":%ld,\"procs\":%d,\"cpu_"
+        "{\"painted\":%s,\"paint_ms\":%.1f,\"window_ms\":%.1f,\"dark_ms\":%.1f,\"light_ms\":%.1f,\"pss_kib\":%ld,"
+        "\"procs\":%d,\"cpu_"
         "before_idle_s\":%.3f,"
         "\"idle_cpu_s\":%.3f,\"idle_s\":%.1f,\"xserver_idle_cpu_s\":%.3f,\"unmapped_cpu_s\":%.3f,"
         "\"unmapped_s\":%.1f}\n",
-        alive ? "true" : "false", paint_ms, window_ms, dark_ms, pss, procs, cpu_start_s, alive ? cpu1 - cpu0 : -1,
-        o.idle_s, (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
+        alive ? "true" : "false", paint_ms, window_ms, dark_ms, light_ms, pss, procs, cpu_start_s,
+        alive ? cpu1 - cpu0 : -1, o.idle_s, (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
     return alive ? 0 : 3;
 }
