@@ -55,7 +55,7 @@ async function watchOneStart() {
   const watch = spawn(watcher, [String(WATCH_MS), theme.surface, theme.card],
     { env: { ...process.env, ...display.env }, stdio: ['ignore', 'pipe', 'inherit'] });
   const lines = readline.createInterface({ input: watch.stdout });
-  const report = { mapped: null, frames: [], painted: null, timedOut: false };
+  const report = { mapped: null, frames: [], painted: null };
   let host, profile;
   try {
     for await (const line of lines) {
@@ -69,8 +69,6 @@ async function watchOneStart() {
         report.frames.push({ at: Number(rest[0]), colours: rest.slice(1).map((c) => c.split(':')[0]) });
       } else if (word === 'painted') {
         report.painted = Number(rest[0]);
-      } else if (word === 'timeout') {
-        report.timedOut = true;
       }
     }
     report.stderr = host?.stderr();
@@ -94,7 +92,6 @@ test(`before the page paints, the window shows only the page's background colour
     const foreign = new Map();  // each colour at its first appearance
     for (const f of before)
       for (const c of f.colours) if (!allowed.some((a) => near(c, a)) && !foreign.has(c)) foreign.set(c, f.at);
-
     seen.push({ launch, painted: report.painted, foreign: [...foreign].map(([c, at]) => `#${c} from ${at} ms`) });
   }
   assert.deepEqual(seen.flatMap((s) => s.foreign.map((f) => `start ${s.launch}: ${f}`)), [],
