@@ -7,6 +7,7 @@
 // floor-accel-always, floor-no-blink (the page without the status dot's endless blink) and
 // floor-paced-N (the engine's animation frame rate switched on, as the product does, and the status
 // dot's blink paced at N frames a second by the page's own routine).
+// product@PATH measures another build of the product (an experiment's binary) beside this one.
 // Any subject may end in +NAME=VALUE...: environment variables for that launch (experiments with the
 // engine's documented variables, e.g. floor+WEBKIT_DISABLE_COMPOSITING_MODE=1); a floor subject may
 // end in !FEATURE...: engine features turned off (e.g. floor-paced-10!PreferPageRenderingUpdatesNear60FPS).
@@ -100,6 +101,7 @@ function subjectCommand(name, home) {
   const x = Math.floor((SCREEN.width - WINDOW.width) / 2), y = Math.floor((SCREEN.height - WINDOW.height) / 2);
   switch (name) {
     case 'product': return [bin.product];
+    case (name.startsWith('product@') && name): return [name.slice('product@'.length)];
     case 'floor': return [bin.floor];
     case 'floor-accel-on-demand': return [bin.floor, '--accel', 'on-demand'];
     case 'floor-accel-always': return [bin.floor, '--accel', 'always'];
@@ -294,6 +296,9 @@ const verdict = (ok) => (ok === undefined ? '' : ok ? 'meets' : 'MISSES');
 // work (bench/RESULTS.md): PSS 1.01 × floor, 123.2 KB, serving 1.06 × the bare decode.
 const GOALS = {
   paint: ['≤ 1.0 × floor', (p, f) => p.median <= f.median],
+  // Per launch, not by medians: one light frame in one launch is the flash.
+  dark: ['no light frame before the first paint, every launch',
+    (launches) => launches.every((m) => m.dark_ms <= m.window_ms && m.light_ms === 0)],
   pss: ['≤ 1.01 × floor (today)', (p, f) => p.median <= 1.01 * f.median],
   idle: ['≤ 0.35 × floor', (p, f) => p.median <= 0.35 * f.median],
   unmapped: ['≤ 0.5 %', (p) => p.median <= 0.5],
@@ -308,6 +313,10 @@ function table(o, results) {
   const sub = (name, key) => (s[name] ? stats(s[name].map(key)) : undefined);
   const rows = [];
   const paint = (n) => sub(n, (m) => m.paint_ms);
+  const shown = (n) => sub(n, (m) => m.window_ms);
+  const dark = (n) => sub(n, (m) => m.dark_ms);
+  // Per launch: how long the window showed light colours before the first paint.
+  const light = (n) => sub(n, (m) => m.light_ms);
   const pss = (n) => sub(n, (m) => m.pss_kib / 1024);
   const idle = (n) => sub(n, (m) => (100 * m.idle_cpu_s) / m.idle_s);
   const xidle = (n) => sub(n, (m) => (100 * m.xserver_idle_cpu_s) / m.idle_s);
@@ -315,6 +324,14 @@ function table(o, results) {
   const judge = ([goal, ok], ...figures) => [goal, verdict(figures.every(Boolean) ? ok(...figures) : undefined)];
   if (s.product || s.floor || s.browser) {
     const p = paint('product'), f = paint('floor'), b = paint('browser');
+    const sp = shown('product'), sf = shown('floor'), sb = shown('browser');
+    rows.push(['cold start to window shown (ms)', cell(sp, 0), cell(sf, 0), cell(sb, 0),
+      ratioCell(sp, sf), ratioCell(sp, sb), '', '']);
+    const dp = dark('product'), df = dark('floor'), db = dark('browser');
+    rows.push(['cold start to first dark frame (ms)', cell(dp, 0), cell(df, 0), cell(db, 0),
+      ratioCell(dp, df), ratioCell(dp, db), GOALS.dark[0], verdict(s.product && GOALS.dark[1](s.product))]);
+    rows.push(['  light frames before the first paint (ms, per launch)', cell(light('product'), 0), cell(light('floor'), 0),
+      cell(light('browser'), 0), '', '', '', '']);
     rows.push(['cold start to first paint (ms)', cell(p, 0), cell(f, 0), cell(b, 0),
       ratioCell(p, f), ratioCell(p, b), ...judge(GOALS.paint, p, f)]);
     const pm = pss('product'), fm = pss('floor'), bm = pss('browser');
@@ -333,8 +350,9 @@ function table(o, results) {
   }
   for (const extra of Object.keys(s).filter((n) => !['product', 'floor', 'browser'].includes(n))) {
     const f = idle('floor'), e = idle(extra);
-    rows.push([`${extra}: paint ms / PSS MiB / idle % (× floor)`,
-      `${cell(paint(extra), 0)} / ${cell(pss(extra), 1)} / ${cell(e, 2)}`, '', '', ratioCell(e, f), '', '', '']);
+    rows.push([`${extra}: shown / first dark frame / paint / light frames ms, PSS MiB, idle % (× floor)`,
+      `${cell(shown(extra), 0)} / ${cell(dark(extra), 0)} / ${cell(paint(extra), 0)} / ${cell(light(extra), 0)}, ${cell(pss(extra), 1)}, ${cell(e, 2)}`,
+      '', '', ratioCell(e, f), '', '', '']);
   }
   if (results.store) {
     const st = stats(results.store.serve), br = stats(results.store.bare);
@@ -360,6 +378,8 @@ function table(o, results) {
     L.push('');
     L.push(`First paint per round (ms), product / floor${s.browser ? ' / browser' : ''}: ` +
       rounds.map((r) => r.filter(Boolean).map((m) => fmt(m.paint_ms, 0)).join('/')).join(', '));
+    L.push(`Window shown / first dark frame / first paint / light frames per launch (ms): ` +
+      Object.keys(s).map((n) => `${n} ${s[n].map((m) => [m.window_ms, m.dark_ms, m.paint_ms, m.light_ms].map((v) => fmt(v, 0)).join('/')).join(', ')}`).join('; '));
   }
   return L.join('\n');
 }
@@ -381,7 +401,7 @@ async function main() {
       for (const n of order) {
         const m = await measureLaunch(n, o);
         (results.launch[n] ??= []).push(m);
-        process.stderr.write(`bench: round ${r + 1}/${o.runs} ${n}: paint ${m.paint_ms} ms, ` +
+        process.stderr.write(`bench: round ${r + 1}/${o.runs} ${n}: window ${m.window_ms} ms, dark ${m.dark_ms} ms, paint ${m.paint_ms} ms, ` +
           `PSS ${(m.pss_kib / 1024).toFixed(1)} MiB, idle ${m.idle_cpu_s} s CPU` +
           (m.unmapped_s > 0 ? `, unmapped ${m.unmapped_cpu_s} s CPU` : '') + '\n');
       }

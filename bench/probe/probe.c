@@ -1,6 +1,9 @@
 // Launches one program and measures it the same way whatever it is: time from fork to the first
-// screen frame that shows the application (its navy background beside its lighter sidebar/top-bar
-// surface), the proportional set size of the whole process tree after it has settled, and the CPU
+// screen frame that shows a window at all (a large area of the sampled rows changed), to the first
+// that is dark (a large area in the application's background colours, whatever drew it), and to
+// the first that shows the application (its navy background beside its lighter sidebar/top-bar
+// surface), and how long before that a large area showed other new colours (a light flash); the
+// proportional set size of the whole process tree after it has settled, and the CPU
 // time the tree burns while it sits idle. Prints one JSON object on standard output.
 //
 // The probe makes itself a child subreaper, so helpers that daemonise or lose their parent stay in
@@ -36,6 +39,9 @@ static const unsigned long colour_bg = 0x0B1121, colour_surface = 0x111B2E;
 // A first full frame shows a 200 px sidebar crossing most sampled rows and at least the content
 // padding in navy; a few stray pixels of either colour (a caption, a cursor) never reach this.
 static const int min_surface_px = 400, min_bg_px = 60;
+// A window appears or is dark when this many sampled pixels changed, or show either colour: on a
+// 1600 × 1000 screen the 1100 × 720 window crosses 11 or 12 rows, 12,000 pixels or more.
+static const int min_window_px = 5000;
 
 typedef struct {
     double settle_s, idle_s, unmapped_s, timeout_s;
@@ -176,24 +182,40 @@ static bool near(unsigned long pixel, unsigned long colour) {
     return true;
 }
 
-// True once the sampled rows of the screen show the application's frame.
-static bool app_is_painted(Display* dpy, Window root, int width, int height) {
-    int surface = 0, bg = 0;
+typedef struct {
+    int surface, bg, changed, foreign;  // foreign: changed, and in neither application colour
+} sample;
+
+// Counts, over the sampled rows of the screen, the pixels in either application colour and those
+// that differ from `before` (the rows as they were before the launch; NULL counts none). With
+// `keep`, the rows read are stored there (rows_sampled × width pixels).
+static sample sample_screen(Display* dpy, Window root, int width, int height, const unsigned long* before,
+                            unsigned long* keep) {
+    sample s = {0, 0, 0, 0};
     for (int r = 0; r < rows_sampled; r++) {
         int y = (int)(((double)r + 0.5) * height / rows_sampled);
         XImage* img = XGetImage(dpy, root, 0, y, (unsigned)width, 1, AllPlanes, ZPixmap);
         if (!img) continue;
         for (int x = 0; x < width; x++) {
             unsigned long p = XGetPixel(img, x, 0) & 0xFFFFFF;
+            const bool dark = near(p, colour_surface) || near(p, colour_bg);
             if (near(p, colour_surface))
-                surface++;
+                s.surface++;
             else if (near(p, colour_bg))
-                bg++;
+                s.bg++;
+            if (before && p != before[(size_t)r * (size_t)width + (size_t)x]) {
+                s.changed++;
+                if (!dark) s.foreign++;
+            }
+            if (keep) keep[(size_t)r * (size_t)width + (size_t)x] = p;
         }
         XDestroyImage(img);
     }
-    return surface >= min_surface_px && bg >= min_bg_px;
+    return s;
 }
+
+// The application's frame: its sidebar and top bar beside its background.
+static bool shows_app(sample s) { return s.surface >= min_surface_px && s.bg >= min_bg_px; }
 
 // The probed program's windows are the only ones on its private screen.
 static void unmap_top_levels(Display* dpy, Window root) {
@@ -275,7 +297,10 @@ int main(int argc, char** argv) {
     int screen = DefaultScreen(dpy);
     Window root = RootWindow(dpy, screen);
     int width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
-    if (app_is_painted(dpy, root, width, height)) {
+    unsigned long* before = calloc((size_t)rows_sampled * (size_t)width, sizeof *before);
+    if (!before) return perror("calloc"), 1;
+    const sample empty = sample_screen(dpy, root, width, height, NULL, before);
+    if (shows_app(empty) || empty.surface + empty.bg >= min_window_px) {
         fprintf(stderr, "probe: the screen already shows the application's colours\n");
         return 1;
     }
@@ -292,10 +317,22 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
-    double paint_ms = -1;
+    // light_ms: how long, up to the first paint, a large area of the screen showed something new in
+    // neither application colour (the toolkit's window colour, the engine's white).
+    double paint_ms = -1, window_ms = -1, dark_ms = -1, light_ms = 0, last_ms = 0;
     while (now_s() - start < o.timeout_s) {
-        if (app_is_painted(dpy, root, width, height)) {
-            paint_ms = (now_s() - start) * 1000;
+        const sample s = sample_screen(dpy, root, width, height, before, NULL);
+        const double at_ms = (now_s() - start) * 1000;
+        if (s.foreign >= min_window_px && !shows_app(s)) light_ms += at_ms - last_ms;
+        last_ms = at_ms;
+        if (window_ms < 0 && s.changed >= min_window_px) window_ms = at_ms;
+        if (dark_ms < 0 && s.surface + s.bg >= min_window_px) dark_ms = at_ms;
+        if (shows_app(s)) {
+            paint_ms = at_ms;
+            // A frame that shows the application is dark and is a window, however little of it
+            // the rows crossed.
+            if (dark_ms < 0) dark_ms = at_ms;
+            if (window_ms < 0) window_ms = at_ms;
             break;
         }
         if (waitpid(child, NULL, WNOHANG) == child) break;
@@ -326,12 +363,15 @@ int main(int argc, char** argv) {
     }
     end_tree();
     XCloseDisplay(dpy);
+    free(before);
 
     printf(
-        "{\"painted\":%s,\"paint_ms\":%.1f,\"pss_kib\":%ld,\"procs\":%d,\"cpu_before_idle_s\":%.3f,"
+        "{\"painted\":%s,\"paint_ms\":%.1f,\"window_ms\":%.1f,\"dark_ms\":%.1f,\"light_ms\":%.1f,\"pss_kib\":%ld,"
+        "\"procs\":%d,\"cpu_"
+        "before_idle_s\":%.3f,"
         "\"idle_cpu_s\":%.3f,\"idle_s\":%.1f,\"xserver_idle_cpu_s\":%.3f,\"unmapped_cpu_s\":%.3f,"
         "\"unmapped_s\":%.1f}\n",
-        alive ? "true" : "false", paint_ms, pss, procs, cpu_start_s, alive ? cpu1 - cpu0 : -1, o.idle_s,
-        (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
+        alive ? "true" : "false", paint_ms, window_ms, dark_ms, light_ms, pss, procs, cpu_start_s,
+        alive ? cpu1 - cpu0 : -1, o.idle_s, (x0 >= 0 && x1 >= 0) ? x1 - x0 : -1, unmapped_cpu, o.unmapped_s);
     return alive ? 0 : 3;
 }

@@ -18,6 +18,15 @@ struct Identity {
     std::string_view authors;
 };
 
+// A colour, eight bits a channel.
+struct Rgb {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+
+    friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
+};
+
 struct WindowConfig {
     std::string_view label;
     std::string_view title;
@@ -28,6 +37,10 @@ struct WindowConfig {
     bool centered;
     bool resizable;
     bool decorated;
+    // What the window shows wherever the page has not painted yet, above all before its first
+    // frame: the page's own background (the style sheet's --bg), so that a start does not flash
+    // the toolkit's light window colour and the engine's white before the dark page.
+    Rgb background;
 };
 
 // The private origin belongs to page storage: scheme and host are fixed for good.
@@ -76,6 +89,7 @@ inline constexpr AppConfig app_config{
             .centered = true,
             .resizable = true,
             .decorated = true,
+            .background = {.red = 0x0B, .green = 0x11, .blue = 0x21},
         },
     .origin =
         {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +80,60 @@ TEST(Configuration, TheOriginSpellingCheckRejectsRecordsThatDisagree) {
              PrivateOrigin{"vimora", "app", "vimorx://app", "vimorx://app/"},
          })
         EXPECT_FALSE(spells_origin(o)) << o.origin << ' ' << o.root;
+}
+
+// The value of a custom property declared in the style sheet's :root rule, or "" when absent.
+std::string root_property(const std::string& page, std::string_view name) {
+    const std::size_t rule = page.find(":root");
+    const std::size_t open = page.find('{', rule);
+    const std::size_t close = page.find('}', open);
+    if (rule == std::string::npos || open == std::string::npos || close == std::string::npos) return {};
+    const std::string block = page.substr(open + 1, close - open - 1);
+    const std::size_t at = block.find(std::string{name} + ':');
+    if (at == std::string::npos) return {};
+    const std::size_t value = block.find_first_not_of(" \t\n", at + name.size() + 1);
+    const std::size_t end = block.find(';', value);
+    if (value == std::string::npos || end == std::string::npos) return {};
+    return block.substr(value, end - value);
+}
+
+std::optional<Rgb> parse_hex_colour(std::string_view text) {
+    if (text.size() != 7 || text.front() != '#') return std::nullopt;
+    const auto channel = [text](std::size_t at) -> std::optional<std::uint8_t> {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + at + 2, value, 16);
+        if (error != std::errc{} || end != text.data() + at + 2) return std::nullopt;
+        return static_cast<std::uint8_t>(value);
+    };
+    const auto red = channel(1), green = channel(3), blue = channel(5);
+    if (!red || !green || !blue) return std::nullopt;
+    return Rgb{.red = *red, .green = *green, .blue = *blue};
+}
+
+// Until the page's first frame the window shows its own background: anything but the page's
+// background would flash at every start.
+TEST(Configuration, TheWindowBackgroundIsThePagesBackground) {
+    std::ifstream in(std::string{VIMORA_DIST_DIR} + "/app.html", std::ios::binary);
+    const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(page.empty());
+    const std::string declared = root_property(page, "--bg");
+    const std::optional<Rgb> bg = parse_hex_colour(declared);
+    ASSERT_TRUE(bg.has_value()) << "--bg: '" << declared << "'";
+    const Rgb& window = app_config.window.background;
+    EXPECT_EQ(window, *bg) << "window " << int{window.red} << ',' << int{window.green} << ',' << int{window.blue}
+                           << ", page " << declared;
+}
+
+TEST(Configuration, TheStyleSheetReaderFindsRootColours) {
+    const std::string sheet =
+        ":root {\n  --bg-dim: #000000;\n  --bg: #0B1121;\n  --surface:#111b2e;\n}\n"
+        "body { --bg: #FFFFFF; }";
+    EXPECT_EQ(root_property(sheet, "--bg"), "#0B1121");
+    EXPECT_EQ(parse_hex_colour(root_property(sheet, "--surface")), (Rgb{0x11, 0x1B, 0x2E}));
+    EXPECT_EQ(root_property(sheet, "--card"), "");
+    EXPECT_EQ(parse_hex_colour("#0B112"), std::nullopt);
+    EXPECT_EQ(parse_hex_colour("#0B11G1"), std::nullopt);
+    EXPECT_EQ(parse_hex_colour("0B1121;"), std::nullopt);
 }
 
 TEST(Configuration, WindowIconIsTheEmbeddedFile) {

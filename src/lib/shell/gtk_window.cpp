@@ -2,6 +2,7 @@
 
 #include "gtk_handles.hpp"
 
+#include <string>
 #include <utility>
 
 namespace vimora::shell::gtk {
@@ -17,6 +18,33 @@ void set_icon(GtkWindow* window, std::span<const std::uint8_t, window_icon_bytes
 }
 
 Error gone() { return Error{"the window no longer exists"}; }
+
+GdkRGBA to_rgba(Rgb colour) {
+    constexpr double full = 255.0;
+    return GdkRGBA{.red = colour.red / full, .green = colour.green / full, .blue = colour.blue / full, .alpha = 1.0};
+}
+
+// Until the page's first frame the window would show the toolkit theme's window colour, then the
+// engine's empty white frames: a light flash before a dark page. The engine and this window's
+// style are given the page's own background instead (dialogs keep the theme). So is the native
+// window, which the display server fills when it maps or grows the window, before the toolkit
+// has drawn anything: otherwise whatever lies behind it shows there for that moment.
+void paint_background(GtkWindow* window, WebKitWebView* view, Rgb colour) {
+    const GdkRGBA rgba = to_rgba(colour);
+    webkit_web_view_set_background_color(view, &rgba);
+    const String value{gdk_rgba_to_string(&rgba)};
+    const std::string rule = std::string{"window { background-color: "} + value.get() + "; }";
+    auto style = adopt(gtk_css_provider_new());
+    if (gtk_css_provider_load_from_data(style.get(), rule.c_str(), -1, nullptr) != FALSE)
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                       GTK_STYLE_PROVIDER(style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_realize(GTK_WIDGET(window));
+    // Deprecated because GTK 3 draws every background itself; this one is the display server's,
+    // from before that first drawing, which nothing else sets.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window)), &rgba);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
 
 }  // namespace
 
@@ -43,6 +71,7 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     gtk_window_set_icon_name(window_, g_get_prgname());
     set_icon(window_, icon);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    paint_background(window_, view_, config.background);
     destroyed_ = connect(GTK_WIDGET(window_), signals::destroy, [this](GtkWidget*) { on_destroyed(); });
     first_commit_ = connect(view_, signals::load_changed,
                             [this](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(event); });
