@@ -121,7 +121,7 @@ async function listenTo(t, env, pid) {
   return ears;
 }
 
-test('by real key presses: the countdown and the toasts are heard; Tab reaches every switch and guide card', async (t) => {
+test('by real key presses: the countdown and every toast are heard; Tab reaches every switch and guide card', async (t) => {
   const { display, env, host, windowId } = await hostOnTheBus(t);
   const ears = await listenTo(t, env, host.pid);
   await xdotool(display, 'windowfocus', '--sync', windowId);
@@ -157,9 +157,13 @@ test('by real key presses: the countdown and the toasts are heard; Tab reaches e
     [['3', 'assertive'], ['2', 'assertive'], ['1', 'assertive'], [alarm.text, 'assertive']],
     'the seconds as the hold ran, in an assertive live region, then the alarm');
 
-  // A contact typed and saved from the keyboard: the success toast is heard. The alarm's disclaimer
-  // follows it 2 s later and is hidden 2.5 s after that: the new toast comes once that one is gone.
-  await sleep(5000);
+  // The disclaimer replaces the alarm's toast on view 2 s later, and is heard too.
+  const disclaimer = await ears.next((e) => e.text === '⚠️ 这是模拟演示，非真实求救', 'the disclaimer');
+  assert.equal(disclaimer.live, 'polite');
+
+  // A contact typed and saved from the keyboard: the success toast is heard. It comes once the
+  // disclaimer is gone (2.5 s), so that it appears rather than replaces.
+  await sleep(3000);
   await tabTo('输入紧急联系人手机号');
   await xdotool(display, 'type', '13800138000');
   await tabTo('保存联系人');

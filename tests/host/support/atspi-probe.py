@@ -102,6 +102,24 @@ def descends_from(pid, ancestor):
     return False
 
 
+def flat_text(node):
+    """The object's text with each embedded object (U+FFFC) replaced by that child's own text, as a
+    screen reader reads it out."""
+    if 'Text' not in node.get_interfaces():
+        return ''
+    text = node.get_text(0, -1)
+    if '\ufffc' not in text:
+        return text
+    kids = list(children(node))
+    parts = []
+    for c in text:
+        if c != '\ufffc':
+            parts.append(c)
+        elif kids:
+            parts.append(flat_text(kids.pop(0)))
+    return ''.join(parts)
+
+
 def live(node):
     """The politeness of the live region the object is in or is ('assertive', 'polite'), else None."""
     try:
@@ -128,8 +146,7 @@ def listen(pid):
             # WebKit reports content that appears as a new child, whose text a screen reader speaks
             # when it lands in a live region (a toast, the countdown).
             try:
-                child = event.any_data
-                text = child.get_text(0, -1) if 'Text' in child.get_interfaces() else ''
+                text = flat_text(event.any_data)
             except GLib.Error:
                 text = ''
             if text:
