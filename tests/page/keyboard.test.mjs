@@ -28,6 +28,16 @@ function focused(page) {
   });
 }
 
+/** The outline drawn around the focused element, or null when none is drawn. */
+function ringOnShow(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return null;
+    const style = getComputedStyle(el);
+    return style.outlineStyle === 'none' ? null : style.outline;
+  });
+}
+
 /** Where `Tab` pressed `n` times from the named sidebar button lands, one entry per press. */
 async function tabFrom(page, pageId, n) {
   await page.focus(`.nav-item[data-page="${pageId}"]`);
@@ -82,7 +92,7 @@ test('a click on a switch toggles it and shows no ring anywhere', async () => {
   await page.click('.nav-item[data-page="reminders"]');
   await page.click('#reminderList .reminder-item:nth-child(2) .toggle');
   assert.deepEqual(await switchStates(page), ['true', 'false', 'true', 'true', 'false']);
-  assert.equal(await page.evaluate(() => document.querySelectorAll(':focus-visible').length), 0);
+  assert.equal(await ringOnShow(page), null);
 });
 
 test('Tab goes from the sidebar through the six guide cards', async () => {
@@ -126,7 +136,7 @@ test('with the mouse a guide opens and closes (button or backdrop) as before, wi
     await close(page);
     assert.equal(await page.evaluate(() => document.getElementById('kbDetail').classList.contains('show')), false);
     assert.equal((await focused(page))?.what, 'AED 使用指南');
-    assert.equal(await page.evaluate(() => document.querySelectorAll(':focus-visible').length), 0, 'no ring');
+    assert.equal(await ringOnShow(page), null, 'no ring');
   }
 });
 
@@ -154,7 +164,7 @@ test('answering with the mouse moves the focus as well, with no ring', async () 
   await page.click('.nav-item[data-page="quiz"]');
   for (let q = 1; q <= 8; q++) await page.click('.quiz-opt:nth-child(1)');
   assert.equal((await focused(page))?.what, 'quizRetry');
-  assert.equal(await page.evaluate(() => document.querySelectorAll(':focus-visible').length), 0);
+  assert.equal(await ringOnShow(page), null);
 });
 
 /** The SOS figure on the button, what the hidden live region says, and the countdown. */
@@ -244,7 +254,7 @@ test('a click draws no ring on any control; Tab to the same control does', async
   for (const [pageId, selector] of rows) {
     await page.click(`.nav-item[data-page="${pageId}"]`);
     await page.click(selector);
-    assert.equal(await page.evaluate(() => document.querySelectorAll(':focus-visible').length), 0, `click on ${selector}`);
+    assert.equal(await ringOnShow(page), null, `click on ${selector}`);
     if (pageId === 'knowledge') await page.click('.kb-close');
   }
   await page.click('.nav-item[data-page="dashboard"]');
