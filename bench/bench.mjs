@@ -3,7 +3,9 @@
 //
 // usage: node bench/bench.mjs [--quick] [--runs N] [--idle S] [--unmapped S] [--settle S] [--ticks N]
 //                             [--subjects a,b,...] [--only start,tick,store,binary]
-// Subjects: product, floor, browser (the default three) and, for experiments, floor-accel-on-demand,
+// Subjects: product, floor, browser (the default three), product-reduced-motion (the product with
+// the desktop's animations turned off: gtk-enable-animations=0, which the engine reports to the page
+// as prefers-reduced-motion: reduce) and, for experiments, floor-accel-on-demand,
 // floor-accel-always, floor-no-blink (the page without the status dot's endless blink) and
 // floor-paced-N (the engine's animation frame rate switched on, as the product does, and the status
 // dot's blink paced at N frames a second by the page's own routine).
@@ -12,7 +14,7 @@
 // engine's documented variables, e.g. floor+WEBKIT_DISABLE_COMPOSITING_MODE=1); a floor subject may
 // end in !FEATURE...: engine features turned off (e.g. floor-paced-10!PreferPageRenderingUpdatesNear60FPS).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import net from 'node:net';
 import path from 'node:path';
@@ -102,6 +104,7 @@ function subjectCommand(name, home) {
   switch (name) {
     case 'product': return [bin.product];
     case (name.startsWith('product@') && name): return [name.slice('product@'.length)];
+    case 'product-reduced-motion': return [bin.product];
     case 'floor': return [bin.floor];
     case 'floor-accel-on-demand': return [bin.floor, '--accel', 'on-demand'];
     case 'floor-accel-always': return [bin.floor, '--accel', 'always'];
@@ -133,6 +136,13 @@ function subjectCommand(name, home) {
   }
 }
 
+// The desktop's setting to turn animations off, as GTK 3 reads it from the user's configuration.
+function animationsOff(env) {
+  const dir = path.join(env.XDG_CONFIG_HOME, 'gtk-3.0');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dir, 'settings.ini'), '[Settings]\ngtk-enable-animations=0\n');
+}
+
 function staticDocument() {
   const doc = readFileSync(path.join(root, 'dist/app.html'), 'utf8');
   return doc.replace('</style>', '.status-dot{animation:none!important}</style>');
@@ -147,6 +157,7 @@ async function measureLaunch(name, o, { settle = o.settle, idle = o.idle, unmapp
     const [subject, ...assignments] = name.split('+');
     const [base, ...off] = subject.split('!');
     const cmd = [...subjectCommand(base, home), ...off.flatMap((f) => ['--no-feature', f])];
+    if (base === 'product-reduced-motion') animationsOff(env);
     for (const a of assignments) env[a.slice(0, a.indexOf('='))] = a.slice(a.indexOf('=') + 1);
     const r = await run(bin.probe, ['--settle', String(settle), '--idle', String(idle), '--unmapped', String(unmapped),
       '--timeout', '60', '--xserver-pid', String(x.pid), '--', ...cmd], { env });
@@ -301,6 +312,7 @@ const GOALS = {
     (launches) => launches.every((m) => m.dark_ms <= m.window_ms && m.light_ms === 0)],
   pss: ['≤ 1.01 × floor (today)', (p, f) => p.median <= 1.01 * f.median],
   idle: ['≤ 0.35 × floor', (p, f) => p.median <= 0.35 * f.median],
+  calm: ['≤ 0.35 × animations on', (calm, p) => calm.median <= 0.35 * p.median],
   unmapped: ['≤ 0.5 %', (p) => p.median <= 0.5],
   store: ['≤ 1.06 × bare decode (today)', (st, br) => st.median <= 1.06 * br.median],
   binary: ['≤ 123.2 KB (today)', (kb) => kb <= 123.2],
@@ -348,7 +360,14 @@ function table(o, results) {
     rows.push(['  processes in the tree', cell(sub('product', (m) => m.procs), 0),
       cell(sub('floor', (m) => m.procs), 0), cell(sub('browser', (m) => m.procs), 0), '', '', '', '']);
   }
-  for (const extra of Object.keys(s).filter((n) => !['product', 'floor', 'browser'].includes(n))) {
+  if (s['product-reduced-motion']) {
+    const calm = idle('product-reduced-motion'), p = idle('product');
+    rows.push([`idle CPU, dashboard shown, animations off on the desktop, ${o.idle} s (% of one core)`, cell(calm, 2),
+      '', '', '', '', ...judge(GOALS.calm, calm, p)]);
+    rows.push(['  × the product with animations on', p && calm ? `${fmt(calm.median / p.median, 2)}×` : '–',
+      '', '', '', '', '', '']);
+  }
+  for (const extra of Object.keys(s).filter((n) => !['product', 'floor', 'browser', 'product-reduced-motion'].includes(n))) {
     const f = idle('floor'), e = idle(extra);
     rows.push([`${extra}: shown / first dark frame / paint / light frames ms, PSS MiB, idle % (× floor)`,
       `${cell(shown(extra), 0)} / ${cell(dark(extra), 0)} / ${cell(paint(extra), 0)} / ${cell(light(extra), 0)}, ${cell(pss(extra), 1)}, ${cell(e, 2)}`,

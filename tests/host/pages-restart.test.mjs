@@ -121,13 +121,13 @@ test('second run: the pages show what was saved, and a real press-and-hold names
   assert.deepEqual(await app.execute(() => {
     const toast = document.getElementById('toast');
     return {
-      toast: [toast.className, toast.style.display, toast.textContent, toast.children.length],
+      toast: [toast.className, toast.style.display, toast.textContent, toast.querySelectorAll('*').length],
       button: [document.getElementById('sosBtn').classList.contains('counting'),
         getComputedStyle(document.getElementById('sosLabel')).display !== 'none',
         getComputedStyle(document.getElementById('sosCount')).display],
     };
   }), {
-    toast: ['toast error', 'block', `🚨 SOS 已触发！拨打120 · 通知联系人 ${CONTACT}`, 0],
+    toast: ['toast error', 'block', `🚨 SOS 已触发！拨打120 · 通知联系人 ${CONTACT}`, 1],
     button: [false, true, 'none'],
   });
   const disclaimer = await app.until(() => document.getElementById('toast').className === 'toast warn'

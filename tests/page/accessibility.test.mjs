@@ -95,15 +95,17 @@ const SCENES = [
     ],
   },
   {
-    name: 'the SOS button at rest: named with its hold, described by the hint; no countdown',
+    name: 'the SOS button at rest: named with its hold, described by the hint; the countdown silent and empty',
     act: async (page) => { await goTo(page, 'sos'); },
     rows: [
       ['#sosBtn', { role: 'button', name: 'SOS 紧急求救：按住 3 秒触发', description: '长按 SOS 按钮 3 秒 · 自动拨打 120 并通知紧急联系人' }],
       ['#sosCount', null],
+      ['#sosCountSpoken', { role: 'timer', name: '', live: 'assertive', atomic: true }],
     ],
   },
   {
-    name: 'the SOS countdown is an assertive timer while the button is held',
+    // The figure inside the button is part of the button; the one a screen reader hears is outside it.
+    name: 'the SOS countdown is an assertive timer beside the button while it is held',
     act: async (page) => {
       await goTo(page, 'sos');
       await page.locator('#sosBtn').dispatchEvent('mousedown');
@@ -111,7 +113,7 @@ const SCENES = [
     },
     rows: [
       ['#sosBtn', { role: 'button', name: 'SOS 紧急求救：按住 3 秒触发' }],
-      ['#sosCount', { role: 'timer', live: 'assertive' }],
+      ['#sosCountSpoken', { role: 'timer', live: 'assertive', atomic: true }],
     ],
   },
   {

@@ -48,7 +48,7 @@ test('the clock keeps time for ten minutes whichever page is shown', async (t) =
 
 const toastState = (page) => page.evaluate(() => {
   const el = document.getElementById('toast');
-  return { text: el.textContent, classes: [...el.classList], shown: getComputedStyle(el).display === 'block', children: el.children.length };
+  return { text: el.textContent, classes: [...el.classList], shown: getComputedStyle(el).display === 'block', elements: [...el.querySelectorAll('*')].map((e) => e.tagName) };
 });
 
 const KINDS = [
@@ -68,7 +68,7 @@ test('each kind of toast shows its colours for 2500 ms', async (t) => {
         return toast(...a);
       }, args);
       assert.equal(returned, undefined);
-      assert.deepEqual(await toastState(page), { text: args[0], classes: ['toast', kind], shown: true, children: 0 });
+      assert.deepEqual(await toastState(page), { text: args[0], classes: ['toast', kind], shown: true, elements: ['DIV'] });
       const look = await computed(page, '#toast', ['backgroundColor', 'color']);
       assert.ok(sameValue(look.backgroundColor, background), look.backgroundColor);
       assert.ok(sameValue(look.color, colour), look.color);
@@ -85,7 +85,7 @@ test('a toast shows its text literally, markup characters included', async (t) =
   for (const text of ['<b>粗体</b>', 'A & B', '&lt;不是实体&gt;', '<img src=x onerror="window.__injected=1">', 'a<br>b']) {
     await t.test(JSON.stringify(text), async () => {
       await page.evaluate((s) => toast(s, 'warn'), text);
-      assert.deepEqual(await toastState(page), { text, classes: ['toast', 'warn'], shown: true, children: 0 });
+      assert.deepEqual(await toastState(page), { text, classes: ['toast', 'warn'], shown: true, elements: ['DIV'] });
       assert.equal(await page.evaluate(() => window.__injected), undefined);
     });
   }
@@ -96,7 +96,7 @@ test('two toasts 2000 ms apart: the second replaces the first at once and is hid
   await page.evaluate(() => toast('🚨 SOS 已触发！', 'error'));
   await page.clock.runFor(2000);
   await page.evaluate(() => toast('⚠️ 这是模拟演示，非真实求救', 'warn'));
-  assert.deepEqual(await toastState(page), { text: '⚠️ 这是模拟演示，非真实求救', classes: ['toast', 'warn'], shown: true, children: 0 });
+  assert.deepEqual(await toastState(page), { text: '⚠️ 这是模拟演示，非真实求救', classes: ['toast', 'warn'], shown: true, elements: ['DIV'] });
   await page.clock.runFor(500); // the first toast's hide would fall here
   assert.equal((await toastState(page)).shown, true);
   await page.clock.runFor(1999);

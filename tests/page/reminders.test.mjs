@@ -45,7 +45,7 @@ test('the list shows the five built-in reminders with switches 1 to 4 on and 5 o
   assert.deepEqual(await rows(page), drawn(BUILT_IN));
   const controls = await page.evaluate(() => [...document.querySelectorAll('#reminderList .toggle')]
     .map((el) => `${el.tagName}:${el.tabIndex}`));
-  assert.deepEqual(controls, Array(5).fill('DIV:-1'), 'plain elements that take no keyboard focus');
+  assert.deepEqual(controls, Array(5).fill('DIV:0'), 'plain elements in the keyboard\'s tab order');
   const settings = await page.evaluate(() => ['remindInterval', 'dndStart', 'dndEnd'].map((id) => {
     const el = document.getElementById(id);
     return [el.type, el.min, el.max, el.closest('.sched-item').querySelector('label').textContent];

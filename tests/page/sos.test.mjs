@@ -84,14 +84,14 @@ test('the button starts at rest with its texts and an empty saved-contact line',
   assert.deepEqual(errors, []);
 });
 
-test('the button listens to exactly mousedown, mouseup, mouseleave, touchstart and touchend', async (t) => {
+test('the button listens to exactly the press and hold events of the mouse, touch and keys, and blur', async (t) => {
   const { page, context } = await openSOS(t);
   const cdp = await context.newCDPSession(page);
   const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("sosBtn")' });
   const { listeners } = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
   assert.deepEqual([...new Set(listeners.map((l) => l.type))].sort(),
-    ['mousedown', 'mouseleave', 'mouseup', 'touchend', 'touchstart']);
-  assert.equal(listeners.length, 5, 'one listener per event');
+    ['blur', 'keydown', 'keyup', 'mousedown', 'mouseleave', 'mouseup', 'touchend', 'touchstart']);
+  assert.equal(listeners.length, 8, 'one listener per event');
 });
 
 test('the countdown shows 3, 2, 1 with the clock, never 0, and raises one alarm after 3 s while held', async (t) => {
@@ -208,17 +208,17 @@ test('a second press restarts the countdown from 3 with only one timer and gives
   assert.deepEqual(alarms.map((e) => e.t), [4500], 'one alarm, three seconds after the second press');
 });
 
-test('the keyboard and clicks do not operate the button', async (t) => {
+// Holding Space or Enter is the keyboard's press and hold (tests/page/keyboard.test.mjs); an instant
+// press, a screen reader's "press" included, is a click and raises nothing.
+test('clicks and instant presses do not operate the button', async (t) => {
   const { page } = await openSOS(t);
   await watchToasts(page, T0);
   await page.locator('#sosBtn').focus();
   assert.equal(await page.evaluate(() => document.activeElement.id), 'sosBtn');
   for (const key of ['Enter', 'Space']) {
-    await page.keyboard.down(key);
-    assert.deepEqual(await sosState(page), AT_REST, `${key} held`);
-    await page.clock.runFor(3500);
-    await page.keyboard.up(key);
     await page.keyboard.press(key);
+    assert.deepEqual(await sosState(page), AT_REST, `${key} pressed and let go`);
+    await page.clock.runFor(3500);
   }
   for (const type of ['click', 'dblclick', 'pointerdown', 'contextmenu', 'auxclick']) {
     await page.evaluate((type) => document.getElementById('sosBtn').dispatchEvent(new MouseEvent(type, { bubbles: true })), type);

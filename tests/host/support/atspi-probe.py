@@ -1,11 +1,17 @@
 #!/usr/bin/python3
 """What a screen reader finds of one process on the accessibility bus (AT-SPI), as JSON.
 
-Usage: atspi-probe.py PID
+Usage: atspi-probe.py PID          the tour
+       atspi-probe.py listen PID   what a screen reader hears
 
-Waits until the process shows a document with a navigation landmark, then presses each of the
-navigation's buttons through AT-SPI's own action interface, as a screen reader does, and after each
-press records the page regions and the level-1 heading that are on show.
+The tour waits until the process shows a document with a navigation landmark, then presses each of
+the navigation's buttons through AT-SPI's own action interface, as a screen reader does, and after
+each press records the page regions and the level-1 heading that are on show.
+
+Listening waits for the same document, prints {"ready": true}, then one JSON line per event that a
+screen reader speaks from: text that appears anywhere in the process, inserted or as a new child
+({"text": ..., "role": ..., "live": ...}, role and live region of the object it went into), and every object that takes the focus ({"focus": name, "role": ...,
+"checked": ...}). It runs until it is ended.
 """
 import json
 import sys
@@ -71,7 +77,100 @@ def shown_pages(app):
     return {'regions': [r.get_name() for r in regions], 'headings': [h.get_name() for h in headings]}
 
 
+def emit(record):
+    print(json.dumps(record, ensure_ascii=False), flush=True)
+
+
+def describe(node):
+    try:
+        return {'role': node.get_role_name(), 'name': node.get_name()}
+    except GLib.Error:  # gone already (a list redrawn); the event still counts
+        return {'role': None, 'name': None}
+
+
+def descends_from(pid, ancestor):
+    """Whether the process is the ancestor or one of its descendants: the engine's web process, a child
+    of the host, shows the page's objects on the bus under its own process id."""
+    while pid > 1:
+        if pid == ancestor:
+            return True
+        try:
+            with open(f'/proc/{pid}/stat') as stat:
+                pid = int(stat.read().rsplit(')', 1)[1].split()[1])
+        except (OSError, ValueError):
+            return False
+    return False
+
+
+def flat_text(node):
+    """The object's text with each embedded object (U+FFFC) replaced by that child's own text, as a
+    screen reader reads it out."""
+    if 'Text' not in node.get_interfaces():
+        return ''
+    text = node.get_text(0, -1)
+    if '\ufffc' not in text:
+        return text
+    kids = list(children(node))
+    parts = []
+    for c in text:
+        if c != '\ufffc':
+            parts.append(c)
+        elif kids:
+            parts.append(flat_text(kids.pop(0)))
+    return ''.join(parts)
+
+
+def live(node):
+    """The politeness of the live region the object is in or is ('assertive', 'polite'), else None."""
+    try:
+        attributes = node.get_attributes() or {}
+    except GLib.Error:
+        return None
+    return attributes.get('live') or attributes.get('container-live')
+
+
+def listen(pid):
+    wait_for(lambda: (app := application(pid)) and find_all(app, lambda n: xml_role(n) == 'navigation'),
+             'the navigation of the application\'s document')
+
+    def heard(event):
+        source = event.source
+        try:
+            if source is None or not descends_from(source.get_process_id(), pid):
+                return
+        except GLib.Error:
+            return
+        if event.type.startswith('object:text-changed:insert'):
+            emit({'text': event.any_data, **describe(source), 'live': live(source)})
+        elif event.type.startswith('object:children-changed:add') and isinstance(event.any_data, Atspi.Accessible):
+            # WebKit reports content that appears as a new child, whose text a screen reader speaks
+            # when it lands in a live region (a toast, the countdown).
+            try:
+                text = flat_text(event.any_data)
+            except GLib.Error:
+                text = ''
+            if text:
+                emit({'text': text, **describe(source), 'live': live(source) or live(event.any_data)})
+        elif event.type.startswith('object:state-changed:focused') and event.detail1 == 1:
+            record = describe(source)
+            try:
+                checked = source.get_state_set().contains(Atspi.StateType.CHECKED)
+            except GLib.Error:
+                checked = None
+            emit({'focus': record['name'], 'role': record['role'], 'checked': checked})
+
+    listener = Atspi.EventListener.new(heard)
+    listener.register('object:text-changed:insert')
+    listener.register('object:children-changed:add')
+    listener.register('object:state-changed:focused')
+    emit({'ready': True})
+    Atspi.event_main()
+
+
 def main():
+    if sys.argv[1] == 'listen':
+        listen(int(sys.argv[2]))
+        return
     pid = int(sys.argv[1])
 
     def navigation():
