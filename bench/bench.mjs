@@ -6,7 +6,8 @@
 // Subjects: product, floor, browser (the default three) and, for experiments, floor-accel-on-demand,
 // floor-accel-always, floor-no-blink (the page without the status dot's endless blink) and
 // floor-paced-N (the engine's animation frame rate switched on, as the product does, and the status
-// dot's blink paced at N frames a second by the page's own routine).
+// dot's blink paced at N frames a second by the page's own routine), and product=PATH (another
+// release build of the product, e.g. the build before a change, measured beside this one).
 // Any subject may end in +NAME=VALUE...: environment variables for that launch (experiments with the
 // engine's documented variables, e.g. floor+WEBKIT_DISABLE_COMPOSITING_MODE=1); a floor subject may
 // end in !FEATURE...: engine features turned off (e.g. floor-paced-10!PreferPageRenderingUpdatesNear60FPS).
@@ -100,6 +101,7 @@ function subjectCommand(name, home) {
   const x = Math.floor((SCREEN.width - WINDOW.width) / 2), y = Math.floor((SCREEN.height - WINDOW.height) / 2);
   switch (name) {
     case 'product': return [bin.product];
+    case (name.startsWith('product=') && name): return [name.slice('product='.length)];
     case 'floor': return [bin.floor];
     case 'floor-accel-on-demand': return [bin.floor, '--accel', 'on-demand'];
     case 'floor-accel-always': return [bin.floor, '--accel', 'always'];
@@ -230,10 +232,12 @@ async function measureTicks(o) {
     if (!(canvas[0] > 0 && canvas[1] > 0)) throw new Error(`the trace canvas is not shown (${canvas})`);
     const r = await exec(TICK_SCRIPT, [o.ticks]);
     // The same ticks with the trace's glow taken out (measurement only): the rest is the glow's share.
-    // The blur is written as 0 rather than ignored: the context keeps its state from draw to draw.
+    // The blur is written as 0 rather than ignored, and at once: the context keeps its state from
+    // draw to draw, and a page may set it only with a new bitmap.
     await exec(`const blur = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'shadowBlur');
       Object.defineProperty(hrCtx, 'shadowBlur', { configurable: true, get() { return blur.get.call(this); },
-        set() { blur.set.call(this, 0); } });`);
+        set() { blur.set.call(this, 0); } });
+      hrCtx.shadowBlur = 0;`);
     const bare = await exec(TICK_SCRIPT, [o.ticks]);
     return { median: median(r.ticks), coarseMedian: median(r.coarse), batchMean: r.batchMean,
       resolution: smallestStep(r.coarse), canvas, withoutGlow: median(bare.ticks) };
