@@ -34,19 +34,18 @@ const profile = await makeProfile();
 const app = await openApp({ display, profile });
 try {
   await sleep(1500);  // start-up's own timers and first frames
-  const measure = (page) => app.execute((n, source, shown) => {
-    if (shown !== 'dashboard') navTo(shown);
+  // The page is shown first and given time to lay out, so that the canvas's observer has reported
+  // the size the page then has (0 × 0 off the dashboard).
+  const measure = async (page) => { await app.execute((p) => navTo(p), page); await sleep(500); return app.execute((n, source) => {
     const earlier = (0, eval)(source);
     const clock = () => performance.now();
     const nextEdge = () => { const t = clock(); let u; while ((u = clock()) === t) {} return u; };
     const turnsToEdge = () => { const t = clock(); let k = 0; while (clock() === t) k++; return k; };
-    // Only the glow variant turns the blur to 0; the others find it as the page left it.
-    const blur = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'shadowBlur');
+    // Only the glow variant turns the blur to 0, around its own tick: the page sets its drawing
+    // state only with a new bitmap, so the blur it finds is the one it keeps.
     const withoutGlow = (tick) => () => {
-      const kept = blur.get.call(hrCtx);
-      blur.set.call(hrCtx, 0);
-      Object.defineProperty(hrCtx, 'shadowBlur', { configurable: true, get() { return 0; }, set() {} });
-      try { tick(); } finally { delete hrCtx.shadowBlur; blur.set.call(hrCtx, kept); }
+      hrCtx.shadowBlur = 0;
+      try { tick(); } finally { hrCtx.shadowBlur = 8 * hrCtx.getTransform().a; }
     };
     const variants = {
       'as it is': () => { updateHR(); drawHR(); },
@@ -57,7 +56,8 @@ try {
     const times = Object.fromEntries(names.map((k) => [k, []]));
     for (let i = 0; i < 50; i++) for (const k of names) variants[k]();  // warm the JIT
     for (let i = 0; i < n; i++) {
-      for (const k of names) {
+      // the order rotates, so that no variant always follows the same one
+      for (const k of names.map((_, j) => names[(i + j) % names.length])) {
         const start = nextEdge();
         variants[k]();
         const after = clock();
@@ -67,7 +67,7 @@ try {
     }
     const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[s.length >> 1]; };
     return names.map((k) => [k, median(times[k])]);
-  }, ticks, oldRoutines, page);
+  }, ticks, oldRoutines); };
   const shown = await measure('dashboard');
   const hidden = await measure('sos');
   console.log(`| tick variant | dashboard shown, median of ${ticks} (ms) | another page shown (ms) |`);
