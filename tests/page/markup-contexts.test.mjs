@@ -121,6 +121,8 @@ const REFUSED = [
   ['a handler value inside a single-quoted script string', () => markup`<div onclick="f('${'x'}')"></div>`],
   ['a handler value inside a double-quoted script string', () => markup`<div onclick="f(&quot;${'x'}&quot;)"></div>`],
   ['a handler value inside a template string', () => markup`<div onclick="f(\`${'x'}\`)"></div>`],
+  ['a handler value inside a string quoted by a numeric reference', () => markup`<div onclick="f(&#x27;${'x'}&#x27;)"></div>`],
+  ['a handler value inside a string quoted by a reference without its semicolon', () => markup`<div onclick="f(&quot${'x'}&quot)"></div>`],
   ['a handler value after a script comment', () => markup`<div onclick="f() // ${'x'}"></div>`],
   ['a handler value that is an object', () => markup`<div onclick="f(${{ a: 1 }})"></div>`],
   ['a handler value that is undefined', () => markup`<div onclick="f(${undefined})"></div>`],
