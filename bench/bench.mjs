@@ -243,10 +243,12 @@ async function measureTicks(o) {
     if (!(canvas[0] > 0 && canvas[1] > 0)) throw new Error(`the trace canvas is not shown (${canvas})`);
     const r = await exec(TICK_SCRIPT, [o.ticks]);
     // The same ticks with the trace's glow taken out (measurement only): the rest is the glow's share.
-    // The blur is written as 0 rather than ignored: the context keeps its state from draw to draw.
+    // The blur is written as 0 rather than ignored, and at once: the context keeps its state from
+    // draw to draw, and a page may set it only with a new bitmap.
     await exec(`const blur = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'shadowBlur');
       Object.defineProperty(hrCtx, 'shadowBlur', { configurable: true, get() { return blur.get.call(this); },
-        set() { blur.set.call(this, 0); } });`);
+        set() { blur.set.call(this, 0); } });
+      hrCtx.shadowBlur = 0;`);
     const bare = await exec(TICK_SCRIPT, [o.ticks]);
     return { median: median(r.ticks), coarseMedian: median(r.coarse), batchMean: r.batchMean,
       resolution: smallestStep(r.coarse), canvas, withoutGlow: median(bare.ticks) };

@@ -1,46 +1,65 @@
-// The one-second tick in the real engine, variant beside variant in one session: drawHR as it is,
-// with the bitmap's size assigned on every tick, with the layout read (and so forced) before it as
-// the tick once did, and without the trace's glow. Each tick is timed to a fraction of WebKit's
-// whole-millisecond clock as in bench/bench.mjs; the variants alternate tick by tick, and the
-// medians are printed. Uses the automation build (VIMORA_AUTOMATION_BIN or build/automation/).
+// The one-second tick in the real engine, the page's routines as they are beside those of an
+// earlier revision of the page, in one session: updateHR + drawHR as they are, the same without
+// the trace's glow, and the earlier revision's updateHR + drawHR (loaded from git into the same
+// document). Measured first with the dashboard shown, then with another page shown. Each tick is
+// timed to a fraction of WebKit's whole-millisecond clock as in bench/bench.mjs; the variants
+// alternate tick by tick, and the medians are printed. Uses the automation build
+// (VIMORA_AUTOMATION_BIN or build/automation/).
 //
-// usage: node bench/tick-variants.mjs [TICKS]
+// usage: node bench/tick-variants.mjs [TICKS] [--before REV]   (REV defaults to 1209a52)
+import { execFileSync } from 'node:child_process';
 import { makeProfile, sleep, startDisplay } from '../tests/host/lib/harness.mjs';
 import { openApp } from '../tests/host/support/app.mjs';
 
-const ticks = Number(process.argv[2] || 400);
+const args = process.argv.slice(2);
+const revAt = args.indexOf('--before');
+const before = revAt >= 0 ? args.splice(revAt, 2)[1] : '1209a52';
+const ticks = Number(args[0] || 400);
+
+// The earlier revision's tick routines, declared inside a function of their own so that they call
+// each other and not the current ones; the state they share (hrData, hrIdx, hrCanvas, hrCtx,
+// hrCanvasSize, describeHR) is the page's.
+const oldPage = execFileSync('git', ['show', `${before}:dist/app.html`], { encoding: 'utf8' });
+const routine = (name) => {
+  const start = oldPage.indexOf(`\nfunction ${name}(`);
+  if (start < 0) return '';
+  return oldPage.slice(start, oldPage.indexOf('\n}\n', start) + 3);
+};
+const oldRoutines = `(function () {${['updateHR', 'measureHRCanvas', 'shownHRCanvasSize', 'drawHR'].map(routine).join('')}
+  return { updateHR: updateHR, drawHR: drawHR };
+})()`;
+
 const display = await startDisplay({ width: 1600, height: 1000 });
 const profile = await makeProfile();
 const app = await openApp({ display, profile });
 try {
   await sleep(1500);  // start-up's own timers and first frames
-  const medians = await app.execute((n) => {
+  // The page is shown first and given time to lay out, so that the canvas's observer has reported
+  // the size the page then has (0 × 0 off the dashboard).
+  const measure = async (page) => { await app.execute((p) => navTo(p), page); await sleep(500); return app.execute((n, source) => {
+    const earlier = (0, eval)(source);
     const clock = () => performance.now();
     const nextEdge = () => { const t = clock(); let u; while ((u = clock()) === t) {} return u; };
     const turnsToEdge = () => { const t = clock(); let k = 0; while (clock() === t) k++; return k; };
-    // One accessor for every variant, so that all pay the same for it; only the last one turns
-    // the glow's blur to 0.
-    const blur = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, 'shadowBlur');
-    let glow = true;
-    Object.defineProperty(hrCtx, 'shadowBlur', {
-      configurable: true,
-      get() { return blur.get.call(this); },
-      set(v) { blur.set.call(this, glow ? v : 0); },
-    });
-    const withoutGlow = (draw) => () => { glow = false; try { draw(); } finally { glow = true; } };
+    // Only the glow variant turns the blur to 0, around its own tick: the page sets its drawing
+    // state only with a new bitmap, so the blur it finds is the one it keeps.
+    const withoutGlow = (tick) => () => {
+      hrCtx.shadowBlur = 0;
+      try { tick(); } finally { hrCtx.shadowBlur = 8 * hrCtx.getTransform().a; }
+    };
     const variants = {
-      'as it is': () => drawHR(),
-      'size assigned every tick': () => { hrCanvas.width = hrCanvas.width; hrCanvas.height = hrCanvas.height; drawHR(); },
-      'layout read first (the tick before)': () => { void hrCanvas.offsetWidth; hrCanvas.width = hrCanvas.width; drawHR(); },
-      'without the glow': withoutGlow(() => drawHR()),
+      'as it is': () => { updateHR(); drawHR(); },
+      'before': () => { earlier.updateHR(); earlier.drawHR(); },
+      'as it is, without the glow': withoutGlow(() => { updateHR(); drawHR(); }),
     };
     const names = Object.keys(variants);
     const times = Object.fromEntries(names.map((k) => [k, []]));
-    for (let i = 0; i < 50; i++) for (const k of names) { updateHR(); variants[k](); }  // warm the JIT
+    for (let i = 0; i < 50; i++) for (const k of names) variants[k]();  // warm the JIT
     for (let i = 0; i < n; i++) {
-      for (const k of names) {
+      // the order rotates, so that no variant always follows the same one
+      for (const k of names.map((_, j) => names[(i + j) % names.length])) {
         const start = nextEdge();
-        updateHR(); variants[k]();
+        variants[k]();
         const after = clock();
         const rest = turnsToEdge(), whole = turnsToEdge();
         times[k].push(Math.max(0, after + 1 - start - Math.min(rest / whole, 1)));
@@ -48,10 +67,12 @@ try {
     }
     const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[s.length >> 1]; };
     return names.map((k) => [k, median(times[k])]);
-  }, ticks);
-  console.log(`| tick variant (updateHR + drawHR) | median of ${ticks} (ms) |`);
-  console.log('|---|---|');
-  for (const [name, ms] of medians) console.log(`| ${name} | ${ms.toFixed(3)} |`);
+  }, ticks, oldRoutines); };
+  const shown = await measure('dashboard');
+  const hidden = await measure('sos');
+  console.log(`| tick variant | dashboard shown, median of ${ticks} (ms) | another page shown (ms) |`);
+  console.log('|---|---|---|');
+  shown.forEach(([name, ms], i) => console.log(`| ${name === 'before' ? `the page of ${before}` : name} | ${ms.toFixed(3)} | ${hidden[i][1].toFixed(3)} |`));
 } finally {
   await app.close();
   await profile.remove();

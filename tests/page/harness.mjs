@@ -43,6 +43,7 @@ async function serve(route) {
  *   bridge   – true: stand in for the desktop host's page bridge (window.vimoraHost); close
  *              requests are counted in window.__closeRequests
  *   viewport – { width, height }, default 1100 × 720
+ *   scale    – device pixels per CSS pixel (a dense screen: 2), default 1
  *   timezone – IANA zone, default Asia/Shanghai
  *   script   – false: the page's own script does not run, so the document is seen exactly as its
  *              markup leaves it at load (page.evaluate still works)
@@ -54,6 +55,7 @@ export async function openApp(t, options = {}) {
   const b = await browser();
   const context = await b.newContext({
     viewport: options.viewport ?? { width: 1100, height: 720 },
+    deviceScaleFactor: options.scale ?? 1,
     timezoneId: options.timezone ?? 'Asia/Shanghai',
     locale: 'zh-CN',
     javaScriptEnabled: options.script ?? true,
