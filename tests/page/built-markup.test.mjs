@@ -21,10 +21,12 @@ const BUILT = [
     expected: [
       '<div class="reminder-item"><span class="ri-icon">🪑</span><div class="ri-info"><div class="ri-title">久坐提醒</div>'
         + '<div class="ri-desc">每45分钟提醒起身活动</div></div><div class="ri-toggle"><div class="toggle on" role="switch" '
-        + 'aria-checked="true" aria-label="久坐提醒" onclick="toggleReminder(1)"></div></div></div>',
+        + 'aria-checked="true" aria-label="久坐提醒" tabindex="0" onclick="toggleReminder(1)" onkeydown="activateOnKey(event)">'
+        + '</div></div></div>',
       '<div class="reminder-item"><span class="ri-icon">😴</span><div class="ri-info"><div class="ri-title">就寝提醒</div>'
         + '<div class="ri-desc">23:00提醒准备入睡</div></div><div class="ri-toggle"><div class="toggle" role="switch" '
-        + 'aria-checked="false" aria-label="就寝提醒" onclick="toggleReminder(5)"></div></div></div>',
+        + 'aria-checked="false" aria-label="就寝提醒" tabindex="0" onclick="toggleReminder(5)" onkeydown="activateOnKey(event)">'
+        + '</div></div></div>',
     ],
   },
   {
@@ -50,7 +52,8 @@ const BUILT = [
     run: () => { renderKnowledge(); },
     read: '#kbGrid',
     pick: (html) => html.match(/<div class="kb-card".*?<\/div><\/div>/)[0],
-    expected: '<div class="kb-card" onclick="showKBDetail(\'cpr\')"><div class="kb-icon">❤️</div>'
+    expected: '<div class="kb-card" role="button" tabindex="0" onclick="showKBDetail(\'cpr\')" onkeydown="activateOnKey(event)">'
+      + '<div class="kb-icon">❤️</div>'
       + '<div class="kb-title">心肺复苏 CPR</div><div class="kb-desc">心脏骤停时的胸外按压与人工呼吸</div></div>',
   },
   {
