@@ -309,11 +309,11 @@ test('a fault in the drawing code shows; a store that cannot be read is dropped 
   const { page, errors } = await app.fresh({ schedule: '{"workStart":"08:45","workEnd":"18:15","sleep":"23:10","wake":"07:20","mode":"overtime"}' });
   const shown = await scheduleView(page);
   const faults = await inPage(page, () => {
-    const kept = [textOf, scheduleModes.find];
+    const kept = [textOrEmpty, scheduleModes.find];
     const outcome = (f) => { try { f(); return 'no error'; } catch (e) { return e.message; } };
-    textOf = () => { throw new Error('a bug in the summary'); };
+    textOrEmpty = () => { throw new Error('a bug in the summary'); };
     const summary = [outcome(showScheduleStatus), outcome(loadSchedule)];
-    [textOf] = kept;
+    [textOrEmpty] = kept;
     scheduleModes.find = () => { throw new Error('a bug in the mode lookup'); };
     const mode = outcome(showScheduleStatus);
     scheduleModes.find = kept[1];
