@@ -6,11 +6,12 @@
 //   - or, with the window still open, the whole process group is killed with SIGKILL one second
 //     after the saves: how many runs keep every value is reported; the engine's network process
 //     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
-//     every run must;
+//     every run must. No code of the host decides that delay, it is the engine's commit delay
+//     against the machine's load, so only the long runs (tests/reliability/run-long.sh) do this;
 //   - or the whole group gets SIGTERM right after the saves, as when a desktop session ends, and
 //     is given a few seconds: every run must keep every value.
-// VIMORA_DURABILITY_RUNS (default 3), VIMORA_KILL_RUNS (default 3) and VIMORA_TERM_RUNS (default 2)
-// set the repetitions; the documented long form is 50, 10 and 10.
+// VIMORA_DURABILITY_RUNS (default 3), VIMORA_KILL_RUNS (default 0: skipped) and VIMORA_TERM_RUNS
+// (default 2) set the repetitions; the documented long form is 50, 10 and 10.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
@@ -18,7 +19,7 @@ import { isDeepStrictEqual } from 'node:util';
 import { makeProfile, sleep, startDisplay, startSession } from './lib/harness.mjs';
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
-const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 3);
+const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 0);
 const TERM_RUNS = Number(process.env.VIMORA_TERM_RUNS || 2);
 // The wait between the saves and the kill; shorter waits (VIMORA_KILL_DELAY_MS) measure how soon
 // the engine has the values on disk, and are not expected to keep them all.
@@ -182,7 +183,9 @@ async function signalRuns(t, signal, delay, runs) {
 }
 
 test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves ${
-  KEEPS_EVERY_VALUE ? 'keeps every value' : 'keeps each value or loses it, never alters it'} (${KILL_RUNS} runs)`, async (t) => {
+  KEEPS_EVERY_VALUE ? 'keeps every value' : 'keeps each value or loses it, never alters it'} (${KILL_RUNS} runs)`,
+{ skip: KILL_RUNS === 0 && 'a bet on the engine\'s commit delay: VIMORA_KILL_RUNS, or tests/reliability/run-long.sh durability' },
+async (t) => {
   const lost = await signalRuns(t, KILL_SIGNAL, KILL_DELAY_MS, KILL_RUNS);
   if (KEEPS_EVERY_VALUE) {
     assert.deepEqual(lost, []);
