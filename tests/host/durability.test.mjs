@@ -17,6 +17,7 @@ import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
 import { isDeepStrictEqual } from 'node:util';
 import { makeProfile, sleep, startDisplay, startSession } from './lib/harness.mjs';
+import { STORAGE_KEYS as KEYS } from '../shared/app-facts.mjs';
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
 const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 0);
@@ -36,7 +37,6 @@ if (KILL_SIGNAL !== 'SIGKILL' && !ENDING_SIGNALS.includes(KILL_SIGNAL)) {
 // is: a value may be missing then, but a key never holds anything other than the value saved
 // (every run starts from an empty profile).
 const KEEPS_EVERY_VALUE = KILL_SIGNAL !== 'SIGKILL' || KILL_DELAY_MS >= 1000;
-const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
 
 let display;
 before(async () => { display = await startDisplay(); });
