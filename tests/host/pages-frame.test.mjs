@@ -4,6 +4,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeProfile, startDisplay } from './lib/harness.mjs';
 import { openApp, pageZoomEnv, resizeWindow } from './support/app.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
 
 // Waits until no transition runs on the elements `css` selects (and, with `hovered`, until the
 // pointer is over the first of them), however long the machine takes to play them.
@@ -15,9 +16,9 @@ function settled(app, css, { hovered = false } = {}) {
   }, [css, hovered], { what: `the transitions of ${css} to end` });
 }
 
-const GREEN = 'rgb(16, 185, 129)';
+const GREEN = rgb(THEME.green);
 const WHITE = 'rgb(255, 255, 255)';
-const CARD = 'rgb(22, 32, 50)';
+const CARD = rgb(THEME.card);
 
 let display;
 before(async () => { display = await startDisplay({ width: 1600, height: 1000 }); });
@@ -52,15 +53,15 @@ describe('the frame at the normal scale', () => {
     });
     assert.deepEqual(looks, {
       viewport: 1100,
-      body: ['rgb(11, 17, 33)', 'rgb(226, 232, 240)', 'hidden'],
-      sidebar: [200, 'rgb(17, 27, 46)', 'rgb(30, 48, 80)'],
-      topbar: 'rgb(17, 27, 46)',
+      body: [rgb(THEME.bg), rgb(THEME.text), 'hidden'],
+      sidebar: [200, rgb(THEME.surface), rgb(THEME.border)],
+      topbar: rgb(THEME.surface),
       active: [GREEN, WHITE, '600'],
-      idle: ['rgba(0, 0, 0, 0)', 'rgb(148, 163, 184)'],
+      idle: ['rgba(0, 0, 0, 0)', rgb(THEME.text2)],
       labelShown: true,
       card: [CARD, '14px'],
       dot: [8, 8, GREEN],
-      canvas: [120, 'rgb(11, 17, 33)'],
+      canvas: [120, rgb(THEME.bg)],
     });
   });
 
@@ -83,12 +84,12 @@ describe('the frame at the normal scale', () => {
     }, sel);
     await app.hover('.nav-item[data-page=sos]');
     await settled(app, '.nav-item[data-page=sos]', { hovered: true });
-    assert.deepEqual(await colours('.nav-item[data-page=sos]'), [CARD, 'rgb(226, 232, 240)']);
+    assert.deepEqual(await colours('.nav-item[data-page=sos]'), [CARD, rgb(THEME.text)]);
     await app.hover('.nav-item.active');
     await settled(app, '.nav-item.active', { hovered: true });
     await settled(app, '.nav-item');
     assert.deepEqual(await colours('.nav-item.active'), [GREEN, WHITE]);
-    assert.deepEqual(await colours('.nav-item[data-page=sos]'), ['rgba(0, 0, 0, 0)', 'rgb(148, 163, 184)']);
+    assert.deepEqual(await colours('.nav-item[data-page=sos]'), ['rgba(0, 0, 0, 0)', rgb(THEME.text2)]);
   });
 
   test('the dashboard runs live: samples every second, the trace drawn across the canvas, the clock', async () => {

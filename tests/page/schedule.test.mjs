@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inPage } from './raw-strings.mjs';
 import { goTo, restartWith, sharedApp, storedItems, toastState } from './session.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
 
 const app = sharedApp();
 
@@ -148,7 +149,7 @@ test('saving stores the form as compact JSON in member order, toasts and redraws
   assert.equal(looks.columns[0], looks.columns[1], 'two equal columns');
   assert.deepEqual(looks.gap, ['6px', '6px']);
   assert.equal(looks.gridFont, '13px');
-  assert.deepEqual(looks.mode, ['8px', '12px', 'rgb(16, 185, 129)']);
+  assert.deepEqual(looks.mode, ['8px', '12px', rgb(THEME.green)]);
   assert.deepEqual(looks.card, [true, '500px', '16px', '13px']);
   assert.deepEqual(errors, []);
 });
