@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, storageOf, PAGES, FULL_STORE, REMINDER_KEYS, STORAGE_KEYS as KEYS } from './harness.mjs';
+import { SCHEDULE_NOT_SET } from '../shared/app-facts.mjs';
 
 // Every key but the risk score, which is read only beside a risk level.
 const READ_ALWAYS = KEYS.filter((k) => k !== 'riskScore');
@@ -16,7 +17,7 @@ const DEFAULTS = {
   riskSummary: '尚未评估，立即测试',
   riskLink: '立即测试',
   schedule: ['09:00', '18:00', '23:00', '07:00', 'normal'],
-  scheduleStatus: '尚未设置作息，请填写并保存',
+  scheduleStatus: SCHEDULE_NOT_SET,
 };
 
 const shownSettings = (page) => page.evaluate(() => {

@@ -28,3 +28,23 @@ export const FULL_STORE = {
   riskScore: '9',
   schedule: '{"workStart":"08:30","workEnd":"17:30","sleep":"22:30","wake":"06:30","mode":"overtime"}',
 };
+
+/** What the schedule card says when no schedule is saved. */
+export const SCHEDULE_NOT_SET = '尚未设置作息，请填写并保存';
+
+/**
+ * Stored schedules that are no saved schedule, and what the card shows of each at start-up: nothing
+ * ('') when the text does not parse or parses to null, the "not set" message otherwise. The form
+ * keeps its defaults and no message appears in every case.
+ */
+export const DAMAGED_SCHEDULES = [
+  { name: 'invalid JSON', value: '{"workStart":"08:00"', summary: '' },
+  { name: 'not JSON at all', value: 'workStart=08:00', summary: '' },
+  { name: 'the literal null', value: 'null', summary: '' },
+  { name: 'a number', value: '42', summary: SCHEDULE_NOT_SET },
+  { name: 'an array', value: '["08:00","17:00","23:00","07:00","overtime"]', summary: SCHEDULE_NOT_SET },
+  { name: 'a string', value: '"08:00"', summary: SCHEDULE_NOT_SET },
+  { name: 'a truth value', value: 'true', summary: SCHEDULE_NOT_SET },
+  { name: 'an empty object', value: '{}', summary: SCHEDULE_NOT_SET },
+  { name: 'the empty string (absent)', value: '', summary: SCHEDULE_NOT_SET },
+];
