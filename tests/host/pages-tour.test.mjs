@@ -25,9 +25,30 @@ describe('a tour of the seven pages', () => {
     });
     assert.deepEqual(await button(), ['sos-btn counting', false, true, true, false]);
     await savePicture(shared.session, '2-sos');
-    // The count goes on from 3 while the button is held; letting go before the end stops it.
-    await shared.session.until(() => document.getElementById('sosCount').textContent !== '3', [], { what: 'the next count' });
-    await shared.session.release();
+    // The count goes on from 3 while the button is held; letting go before the end stops it. The
+    // release must reach the page before the third tick: when the machine was too busy for that
+    // (the count had ended by the time the button came up), the alarm's toasts are waited out and
+    // the press is made again.
+    for (let attempt = 1; ; attempt++) {
+      if (attempt > 1) await shared.session.press('#sosBtn');
+      await shared.session.execute(() => {
+        window.__releasedWhileCounting = null;
+        // on the way down to the button, before the page's own handler ends the count
+        window.addEventListener('mouseup', () => {
+          window.__releasedWhileCounting = sosTimer !== null;
+        }, { capture: true, once: true });
+      });
+      await shared.session.until(() => document.getElementById('sosCount').textContent !== '3', [], { what: 'the next count' });
+      await shared.session.release();
+      const inTime = await shared.session.until(() => window.__releasedWhileCounting !== null
+        && [window.__releasedWhileCounting], [], { what: 'the release' });
+      if (inTime[0]) break;
+      assert.ok(attempt < 3, 'three presses in a row were let go only after the count had ended');
+      await shared.session.until(() => document.getElementById('toast').textContent.startsWith('⚠️'), [],
+        { timeout: 15000, what: 'the alarm\'s disclaimer' });
+      await shared.session.until(() => getComputedStyle(document.getElementById('toast')).display === 'none', [],
+        { timeout: 15000, what: 'the toasts to go' });
+    }
     assert.deepEqual(await button(), ['sos-btn', true, false, false, false]);
   });
 
