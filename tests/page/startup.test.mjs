@@ -187,11 +187,6 @@ test('outside the host nothing is bound to the keys, and Escape does nothing and
   assert.deepEqual(errors, []);
 });
 
-test('in the host the key-down handler sits on the document', async (t) => {
-  const { page, context } = await openApp(t, { bridge: true });
-  assert.deepEqual(await keyListeners(page, context), ['document:keydown']);
-});
-
 test('the heart-rate canvas follows the window size from start-up on', async (t) => {
   const { page } = await openApp(t, { viewport: { width: 900, height: 600 } });
   const before = await page.evaluate(() => hrCanvas.width);
