@@ -49,13 +49,19 @@ test('a page\'s entrance and the SOS glow keep the full rate; the typing dots ge
     && window.__entrances.map((a) => [a.animationName, a.effect.getTiming().iterations === Infinity, a.frameRate]));
   assert.deepEqual(entering, [['fadeIn', false, 'auto']]);
 
+  // The typing dots live only until the reply (0.8 to 2 s): each is recorded as it starts, after
+  // the page's own listener has had its turn.
+  await app.execute(() => {
+    window.__typing = [];
+    document.addEventListener('animationstart', (e) => {
+      if (e.animationName !== 'typing') return;
+      for (const a of e.target.getAnimations()) window.__typing.push([a.animationName, a.frameRate]);
+    });
+  });
   await app.type('#chatInput', '你好');
   await app.pressKey(app.KEYS.Enter);
-  const typing = await app.until(() => {
-    const dots = document.querySelectorAll('#chatMsgs .typing');
-    const paced = [...dots].flatMap((d) => d.getAnimations()).filter((a) => a.frameRate !== 'auto');
-    return dots.length === 3 && paced.length === 3 && paced.map((a) => [a.animationName, a.frameRate]);
-  }, [], { timeout: 5000, what: 'three paced typing dots' });
+  const typing = await app.until(() => window.__typing.length >= 3 && window.__typing,
+    [], { what: 'three typing dots to start' });
   assert.deepEqual(typing, Array(3).fill(['typing', rate.typing]));
 
   await app.click('.nav-item[data-page=sos]');

@@ -1,25 +1,29 @@
 // Durability of page storage in the real host. Every kind of setting the page saves (emergency
 // contact, reminder settings, schedule, a finished assessment) is saved through the page's own
 // controls, and then:
-//   - the window is closed at once (Escape) and the whole process group is killed the moment the
-//     host exits, as a desktop session does on a fast quit: every value must be there next run;
+//   - the window is closed at once (Escape, or the page's own close request, in turn) and the
+//     whole process group is killed the moment the host exits, as a desktop session does on a
+//     fast quit: every value must be there next run;
 //   - or, with the window still open, the whole process group is killed with SIGKILL one second
 //     after the saves: how many runs keep every value is reported; the engine's network process
 //     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
-//     every run must;
-//   - or the whole group gets SIGTERM right after the saves, as when a desktop session ends, and
-//     is given a few seconds: every run must keep every value.
-// VIMORA_DURABILITY_RUNS (default 3), VIMORA_KILL_RUNS (default 3) and VIMORA_TERM_RUNS (default 2)
-// set the repetitions; the documented long form is 50, 10 and 10.
+//     every run must. No code of the host decides that delay, it is the engine's commit delay
+//     against the machine's load, so only the long runs (tests/reliability/run-long.sh) do this;
+//   - or SIGTERM comes right after the saves, to the whole group as when a desktop session ends
+//     (given a few seconds) or to the host alone, in turn: every run must end the host with 0 and
+//     keep every value.
+// VIMORA_DURABILITY_RUNS (default 3), VIMORA_KILL_RUNS (default 0: skipped) and VIMORA_TERM_RUNS
+// (default 3) set the repetitions; the documented long form is 50, 10 and 10.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
 import { isDeepStrictEqual } from 'node:util';
-import { makeProfile, sleep, startDisplay, startSession } from './lib/harness.mjs';
+import { findWindow, makeProfile, sleep, startDisplay, startSession, xdotool } from './lib/harness.mjs';
+import { STORAGE_KEYS as KEYS } from '../shared/app-facts.mjs';
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
-const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 3);
-const TERM_RUNS = Number(process.env.VIMORA_TERM_RUNS || 2);
+const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 0);
+const TERM_RUNS = Number(process.env.VIMORA_TERM_RUNS || 3);
 // The wait between the saves and the kill; shorter waits (VIMORA_KILL_DELAY_MS) measure how soon
 // the engine has the values on disk, and are not expected to keep them all.
 const KILL_DELAY_MS = Number(process.env.VIMORA_KILL_DELAY_MS ?? 1000);
@@ -35,7 +39,6 @@ if (KILL_SIGNAL !== 'SIGKILL' && !ENDING_SIGNALS.includes(KILL_SIGNAL)) {
 // is: a value may be missing then, but a key never holds anything other than the value saved
 // (every run starts from an empty profile).
 const KEEPS_EVERY_VALUE = KILL_SIGNAL !== 'SIGKILL' || KILL_DELAY_MS >= 1000;
-const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
 
 let display;
 before(async () => { display = await startDisplay(); });
@@ -124,6 +127,12 @@ async function sessionProcessGroup(profile) {
   throw new Error('no process of the session found');
 }
 
+// The ways a person closes the window at once, taken in turn.
+const QUITS = [
+  ['Escape', (session) => session.pressKey(session.KEYS.Escape)],
+  ['the page\'s close', (session) => session.execute(() => { setTimeout(() => window.vimoraHost.close(), 0); })],
+];
+
 test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS} of ${QUIT_RUNS} runs`, async (t) => {
   const profile = await makeProfile();
   t.after(() => profile.remove());
@@ -135,13 +144,13 @@ test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS}
       if (saved) {
         const next = await restored(session);
         const whole = isDeepStrictEqual(next.stored, saved) && isDeepStrictEqual(next.shown, expectedShown(saved));
-        if (!whole) failures.push({ run, saved, ...next });
+        if (!whole) failures.push({ run: run - 1, quit: QUITS[(run - 1) % QUITS.length][0], saved, ...next });
       }
       if (run === QUIT_RUNS) break;
       saved = await saveEverything(session, kinds[run % kinds.length]);
       assert.ok(KEYS.every((k) => saved[k]), `run ${run}: every key saved`);
-      // The window is gone before the key action returns, so the driver may answer with an error.
-      await session.pressKey(session.KEYS.Escape).catch(() => {});
+      // The window is gone before the action returns, so the driver may answer with an error.
+      await QUITS[run % QUITS.length][1](session).catch(() => {});
       assert.deepEqual(await session.exited, { code: 0 });
     } finally {
       await session.close();
@@ -151,11 +160,13 @@ test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS}
   assert.deepEqual(failures, []);
 });
 
-// Saves every kind, waits `delay` ms, signals the whole process group, and counts the runs whose
-// next start finds every value.
-async function signalRuns(t, signal, delay, runs) {
+// Saves every kind, waits `delay` ms, sends `signal` to the whole process group or, where
+// `toHostAlone(run)` says so, to the host alone, and counts the runs whose next start finds every
+// value. An ending signal must also end the host with 0: those that did not are in `endings`.
+async function signalRuns(t, signal, delay, runs, toHostAlone = () => false) {
   let kept = 0;
   const lost = [];
+  const endings = [];
   for (let run = 0; run < runs; run += 1) {
     const profile = await makeProfile();
     try {
@@ -163,9 +174,15 @@ async function signalRuns(t, signal, delay, runs) {
       const saved = await saveEverything(session, kinds[run % kinds.length]);
       await sleep(delay);
       const group = await sessionProcessGroup(profile);
-      process.kill(-group, signal);
-      // A session that ends with SIGTERM gives programs a few seconds before it kills what is left.
-      if (signal !== 'SIGKILL') await groupGone(group, 5000);
+      const alone = toHostAlone(run);
+      if (alone) process.kill(Number((await xdotool(display, 'getwindowpid', await findWindow(display))).trim()), signal);
+      else process.kill(-group, signal);
+      if (signal !== 'SIGKILL') {
+        const status = await Promise.race([session.exited, sleep(15000).then(() => 'still running')]);
+        if (!isDeepStrictEqual(status, { code: 0 })) endings.push({ run, alone, status });
+        // A session that ends with SIGTERM gives programs a few seconds before it kills what is left.
+        if (!alone) await groupGone(group, 5000);
+      }
       await session.close();
       session = await startSession({ display, profile });
       const next = await restored(session);
@@ -178,12 +195,14 @@ async function signalRuns(t, signal, delay, runs) {
   }
   t.diagnostic(`${signal} ${delay} ms after the saves: ${kept} of ${runs} runs kept every value`);
   for (const { run, keys } of lost) t.diagnostic(`run ${run} (${kinds[run % kinds.length]} saved last) lost ${keys.join(', ')}`);
-  return lost;
+  return { lost, endings };
 }
 
 test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves ${
-  KEEPS_EVERY_VALUE ? 'keeps every value' : 'keeps each value or loses it, never alters it'} (${KILL_RUNS} runs)`, async (t) => {
-  const lost = await signalRuns(t, KILL_SIGNAL, KILL_DELAY_MS, KILL_RUNS);
+  KEEPS_EVERY_VALUE ? 'keeps every value' : 'keeps each value or loses it, never alters it'} (${KILL_RUNS} runs)`,
+{ skip: KILL_RUNS === 0 && 'a bet on the engine\'s commit delay: VIMORA_KILL_RUNS, or tests/reliability/run-long.sh durability' },
+async (t) => {
+  const { lost } = await signalRuns(t, KILL_SIGNAL, KILL_DELAY_MS, KILL_RUNS);
   if (KEEPS_EVERY_VALUE) {
     assert.deepEqual(lost, []);
   } else {
@@ -196,9 +215,11 @@ test(`${KILL_SIGNAL} of the whole group ${KILL_DELAY_MS} ms after the saves ${
 
 // The host blocks the ending signals before the engine's helpers start, so they inherit the mask:
 // a logout's group-wide SIGTERM reaches only the host, which closes in order and lets the helpers
-// write out what was saved the moment before.
-test(`SIGTERM of the whole group right after the saves, as at logout, keeps every value (${TERM_RUNS} runs)`, async (t) => {
-  assert.deepEqual(await signalRuns(t, 'SIGTERM', 0, TERM_RUNS), []);
+// write out what was saved the moment before. A SIGTERM to the host alone takes the same way out.
+test(`SIGTERM right after the saves, to the whole group as at logout or to the host alone, ends with 0 and keeps every value (${TERM_RUNS} runs)`, async (t) => {
+  const { lost, endings } = await signalRuns(t, 'SIGTERM', 0, TERM_RUNS, (run) => run % 2 === 1);
+  assert.deepEqual(endings, []);
+  assert.deepEqual(lost, []);
 });
 
 async function groupGone(group, timeout) {

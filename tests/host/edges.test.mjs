@@ -1,13 +1,12 @@
 // The release build at its edges: a page process that dies, load rules that cannot be stored, the
 // engine's browser menu, downloads, print and full screen, failures the machine hands the program,
-// ending signals and a relaunch during the close, dropped text and javascript: addresses, link
-// hints that would open sockets, and the modes of the profile folders.
+// ending signals and a relaunch during the close, dropped text and javascript: addresses, and the
+// modes of the profile folders. (Link hints: tests/reliability/link-hints.test.mjs, a long run.)
 // Everything here runs the release build itself; view-probe-module.c looks into its web view.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import http from 'node:http';
-import net from 'node:net';
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -524,35 +523,6 @@ test('a dropped javascript: address runs nothing, and dropped text is only text'
   assert.equal(await state(), 'vimora://app/app.html kept ran:0');
   assert.ok(['', markup].includes(await host.run(() => document.getElementById('chatInput').value)));
   assert.equal(await host.run(() => document.querySelectorAll('img[src="x"]').length), 0);
-});
-
-test('link hints written by page script (preconnect, dns-prefetch) open no socket', async (t) => {
-  const tracing = await run('strace', ['-f', '-qq', '-o', '/dev/null', 'true']).then(() => null, (e) => e.stderr || e.message);
-  if (tracing) { t.skip(`strace cannot trace here: ${tracing.trim()}`); return; }
-  let accepted = 0;
-  const server = net.createServer((socket) => { accepted++; socket.destroy(); });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => server.close(resolve)));
-  const port = server.address().port;
-
-  const log = path.join(scratch, 'hints-strace.log');
-  const traced = path.join(scratch, 'traced-release');
-  await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=connect -o '${log}' '${releaseBin}'\n`);
-  await chmod(traced, 0o755);
-  const { host } = await probedHost(t, { bin: traced });
-  await host.whenLoaded(1);
-  await host.run(async (port) => {
-    for (const [rel, href] of [['preconnect', `http://127.0.0.1:${port}/`], ['preconnect', `https://127.0.0.1:${port}/`],
-      ['dns-prefetch', `//vimora-prefetch.example/`], ['preconnect', 'http://vimora-preconnect.example/']]) {
-      document.head.append(Object.assign(document.createElement('link'), { rel, href }));
-    }
-    await new Promise((resolve) => setTimeout(resolve, 2500));
-  }, port);
-  await closeFromPage(host);
-  assert.deepEqual(await host.exited, { code: 0, signal: null });
-  const inet = (await readFile(log, 'utf8')).split('\n').filter((line) => /AF_INET6?\b/.test(line));
-  assert.equal(accepted, 0, 'connections accepted by the local server');
-  assert.deepEqual(inet, []);
 });
 
 // ---- The profile's modes -------------------------------------------------------------------------

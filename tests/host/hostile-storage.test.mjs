@@ -7,6 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sharedSession, sleep, waitFor } from './lib/harness.mjs';
+import { DAMAGED_SCHEDULES } from '../shared/app-facts.mjs';
 
 const MARK = 'top.__ran=(top.__ran||0)+1';
 const hostile = [
@@ -65,7 +66,6 @@ async function read() {
 
 const scheduleOf = (t) => JSON.stringify({ workStart: t, workEnd: t, sleep: t, wake: t, mode: t });
 const DEFAULT_SCHEDULE = ['09:00', '18:00', '23:00', '07:00', 'normal'];
-const NOT_SET = '尚未设置作息，请填写并保存';
 
 for (const [i, { name, text }] of hostile.entries()) {
   const score = hostile[(i + 1) % hostile.length].text;
@@ -93,18 +93,9 @@ for (const [i, { name, text }] of hostile.entries()) {
   });
 }
 
-const damaged = [
-  { name: 'empty values count as absent', schedule: '', summary: NOT_SET },
-  { name: 'schedule that is no JSON', schedule: '{"workStart":"08:00",', summary: '' },
-  { name: 'schedule that is JSON null', schedule: 'null', summary: '' },
-  { name: 'schedule that is a JSON array', schedule: '["08:00"]', summary: NOT_SET },
-  { name: 'schedule that is a JSON string', schedule: '"08:00"', summary: NOT_SET },
-  { name: 'schedule that is a JSON number', schedule: '800', summary: NOT_SET },
-  { name: 'schedule that is a JSON truth value', schedule: 'true', summary: NOT_SET },
-];
-
-for (const { name, schedule, summary } of damaged) {
-  test(`${name}: defaults, no message`, async () => {
+// Every other key empty (absent) beside it, and a risk score without its level.
+for (const { name, value: schedule, summary } of DAMAGED_SCHEDULES) {
+  test(`a schedule of ${name}, every other value empty: defaults, no message`, async () => {
     await writeAndRestart({
       emergencyContact: '', remindInterval: '', dndStart: '', dndEnd: '', riskLevel: '', riskScore: '7', schedule,
     });

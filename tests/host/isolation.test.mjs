@@ -16,10 +16,11 @@ import {
   windowGeometry, xdotool,
 } from './lib/harness.mjs';
 import { tryTheNetworkInPage } from './support/network.mjs';
+import { PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const PAGES = ['dashboard', 'sos', 'reminders', 'quiz', 'knowledge', 'chat', 'schedule'];
+const PAGES = PAGE_TABLE.map((p) => p.id);
 
 const shared = sharedSession({ display: { width: 1600, height: 1000 } });
 let scratch, xdndDrop;

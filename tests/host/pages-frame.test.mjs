@@ -2,12 +2,23 @@
 // computed by the engine, navigation by real clicks, the live dashboard, and the narrow layout.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeProfile, sleep, startDisplay } from './lib/harness.mjs';
+import { makeProfile, startDisplay } from './lib/harness.mjs';
 import { openApp, pageZoomEnv, resizeWindow } from './support/app.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
 
-const GREEN = 'rgb(16, 185, 129)';
+// Waits until no transition runs on the elements `css` selects (and, with `hovered`, until the
+// pointer is over the first of them), however long the machine takes to play them.
+function settled(app, css, { hovered = false } = {}) {
+  return app.until((sel, hover) => {
+    const elements = [...document.querySelectorAll(sel)];
+    if (hover && !elements[0]?.matches(':hover')) return false;
+    return elements.every((e) => e.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState === 'finished'));
+  }, [css, hovered], { what: `the transitions of ${css} to end` });
+}
+
+const GREEN = rgb(THEME.green);
 const WHITE = 'rgb(255, 255, 255)';
-const CARD = 'rgb(22, 32, 50)';
+const CARD = rgb(THEME.card);
 
 let display;
 before(async () => { display = await startDisplay({ width: 1600, height: 1000 }); });
@@ -42,15 +53,15 @@ describe('the frame at the normal scale', () => {
     });
     assert.deepEqual(looks, {
       viewport: 1100,
-      body: ['rgb(11, 17, 33)', 'rgb(226, 232, 240)', 'hidden'],
-      sidebar: [200, 'rgb(17, 27, 46)', 'rgb(30, 48, 80)'],
-      topbar: 'rgb(17, 27, 46)',
+      body: [rgb(THEME.bg), rgb(THEME.text), 'hidden'],
+      sidebar: [200, rgb(THEME.surface), rgb(THEME.border)],
+      topbar: rgb(THEME.surface),
       active: [GREEN, WHITE, '600'],
-      idle: ['rgba(0, 0, 0, 0)', 'rgb(148, 163, 184)'],
+      idle: ['rgba(0, 0, 0, 0)', rgb(THEME.text2)],
       labelShown: true,
       card: [CARD, '14px'],
       dot: [8, 8, GREEN],
-      canvas: [120, 'rgb(11, 17, 33)'],
+      canvas: [120, rgb(THEME.bg)],
     });
   });
 
@@ -72,12 +83,13 @@ describe('the frame at the normal scale', () => {
       return [style.backgroundColor, style.color];
     }, sel);
     await app.hover('.nav-item[data-page=sos]');
-    await sleep(400);  // past the 0.2 s transition
-    assert.deepEqual(await colours('.nav-item[data-page=sos]'), [CARD, 'rgb(226, 232, 240)']);
+    await settled(app, '.nav-item[data-page=sos]', { hovered: true });
+    assert.deepEqual(await colours('.nav-item[data-page=sos]'), [CARD, rgb(THEME.text)]);
     await app.hover('.nav-item.active');
-    await sleep(400);
+    await settled(app, '.nav-item.active', { hovered: true });
+    await settled(app, '.nav-item');
     assert.deepEqual(await colours('.nav-item.active'), [GREEN, WHITE]);
-    assert.deepEqual(await colours('.nav-item[data-page=sos]'), ['rgba(0, 0, 0, 0)', 'rgb(148, 163, 184)']);
+    assert.deepEqual(await colours('.nav-item[data-page=sos]'), ['rgba(0, 0, 0, 0)', rgb(THEME.text2)]);
   });
 
   test('the dashboard runs live: samples every second, the trace drawn across the canvas, the clock', async () => {
@@ -200,7 +212,7 @@ test('the narrow layout holds at a viewport of 768 CSS pixels and not at 769', a
   for (const [width, expected] of [[1536, narrow], [1538, wide], [1536, narrow]]) {
     await resizeWindow(display, width, 720);
     await app.until((w) => innerWidth === w, [expected.viewport], { what: `a viewport of ${expected.viewport}` });
-    await sleep(400);  // the sidebar buttons ease every property over 0.2 s
+    await settled(app, '.sidebar, .sidebar *');  // the sidebar buttons ease every property over 0.2 s
     assert.deepEqual(await layout(), expected, `window ${width}`);
   }
 });

@@ -117,7 +117,15 @@ test('second run: the pages show what was saved, and a real press-and-hold names
   assert.equal(await app.text('#quizQ'), '1. 你的年龄范围是？');
 
   await app.click('.nav-item[data-page=sos]');
-  await app.hold('#sosBtn', 3200);
+  // Held until the alarm's toast shows, however long the machine takes for the three ticks.
+  await app.press('#sosBtn');
+  try {
+    await app.until(() => document.getElementById('toast').className === 'toast error'
+      && document.getElementById('toast').textContent.startsWith('🚨'), [],
+      { timeout: 15000, what: 'the SOS alarm' });
+  } finally {
+    await app.release();
+  }
   assert.deepEqual(await app.execute(() => {
     const toast = document.getElementById('toast');
     return {

@@ -6,6 +6,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sharedSession } from './lib/harness.mjs';
 import { openApp, savePicture } from './support/app.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
 
 const SLEEP_REPLY = '成年人建议每天睡7-9小时。改善睡眠技巧：① 固定作息时间 ② 睡前1小时远离屏幕 ③ 卧室保持凉爽黑暗 ④ 避免咖啡因下午后摄入 ⑤ 适度日间运动。长期失眠应就医排查。';
 const HEART_REPLY = '正常成人静息心率范围为60-100次/分钟。运动员可能低至40-50次/分钟。如果持续心动过速(>100)或心动过缓(<60且伴头晕)，建议就医。你的当前心率在正常范围内。';
@@ -24,9 +25,30 @@ describe('a tour of the seven pages', () => {
     });
     assert.deepEqual(await button(), ['sos-btn counting', false, true, true, false]);
     await savePicture(shared.session, '2-sos');
-    // The count goes on from 3 while the button is held; letting go before the end stops it.
-    await shared.session.until(() => document.getElementById('sosCount').textContent !== '3', [], { what: 'the next count' });
-    await shared.session.release();
+    // The count goes on from 3 while the button is held; letting go before the end stops it. The
+    // release must reach the page before the third tick: when the machine was too busy for that
+    // (the count had ended by the time the button came up), the alarm's toasts are waited out and
+    // the press is made again.
+    for (let attempt = 1; ; attempt++) {
+      if (attempt > 1) await shared.session.press('#sosBtn');
+      await shared.session.execute(() => {
+        window.__releasedWhileCounting = null;
+        // on the way down to the button, before the page's own handler ends the count
+        window.addEventListener('mouseup', () => {
+          window.__releasedWhileCounting = sosTimer !== null;
+        }, { capture: true, once: true });
+      });
+      await shared.session.until(() => document.getElementById('sosCount').textContent !== '3', [], { what: 'the next count' });
+      await shared.session.release();
+      const inTime = await shared.session.until(() => window.__releasedWhileCounting !== null
+        && [window.__releasedWhileCounting], [], { what: 'the release' });
+      if (inTime[0]) break;
+      assert.ok(attempt < 3, 'three presses in a row were let go only after the count had ended');
+      await shared.session.until(() => document.getElementById('toast').textContent.startsWith('⚠️'), [],
+        { timeout: 15000, what: 'the alarm\'s disclaimer' });
+      await shared.session.until(() => getComputedStyle(document.getElementById('toast')).display === 'none', [],
+        { timeout: 15000, what: 'the toasts to go' });
+    }
     assert.deepEqual(await button(), ['sos-btn', true, false, false, false]);
   });
 
@@ -61,7 +83,7 @@ describe('a tour of the seven pages', () => {
       classes: 'quiz-result high',
       texts: ['🚨', '高风险', '', '风险指数: 75%', '存在较多危险因素，强烈建议尽快就医进行全面检查，改善生活方式！'],
       barShare: 75,
-      barColour: 'rgb(239, 68, 68)',
+      barColour: rgb(THEME.red),
       retry: 'block',
     });
     await savePicture(shared.session, '4-quiz');

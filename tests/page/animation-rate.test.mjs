@@ -31,9 +31,19 @@ async function tourEndlessAnimations(page, ready) {
   return { chat, sos: await animations(page) };
 }
 
+// An engine without Animation.frameRate, whatever this browser's version offers.
+async function openWithoutFrameRates(t) {
+  const opened = await openApp(t);
+  await opened.context.addInitScript(() => {
+    for (const proto of [Animation.prototype, CSSAnimation.prototype]) delete proto.frameRate;
+  });
+  await opened.page.reload();
+  return opened;
+}
+
 test('without the engine\'s frame-rate means, every animation runs at the full rate and the page works', async (t) => {
-  const { page, errors } = await openApp(t);
-  assert.equal(await page.evaluate(() => 'frameRate' in Animation.prototype), false, 'Chromium has no Animation.frameRate');
+  const { page, errors } = await openWithoutFrameRates(t);
+  assert.equal(await page.evaluate(() => 'frameRate' in Animation.prototype), false);
   const { chat, sos } = await tourEndlessAnimations(page, (name) => document.getAnimations().filter((a) => a.animationName === name).length);
   const seen = [...chat, ...sos];
   for (const [name, where] of [['blink', chat], ['typing', chat], ['blink', sos], ['sosGlow', sos]]) {

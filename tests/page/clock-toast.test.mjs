@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, settled, computed, sameValue } from './harness.mjs';
+import { THEME } from '../shared/theme.mjs';
 
 const clockText = (page) => page.textContent('#clock');
 
@@ -52,10 +53,10 @@ const toastState = (page) => page.evaluate(() => {
 });
 
 const KINDS = [
-  [['联系人已保存'], 'success', '#10B981', '#FFFFFF'],
-  [['联系人已保存', 'success'], 'success', '#10B981', '#FFFFFF'],
-  [['请输入手机号', 'warn'], 'warn', '#F59E0B', '#000000'],
-  [['🚨 SOS 已触发！', 'error'], 'error', '#EF4444', '#FFFFFF'],
+  [['联系人已保存'], 'success', THEME.green, '#FFFFFF'],
+  [['联系人已保存', 'success'], 'success', THEME.green, '#FFFFFF'],
+  [['请输入手机号', 'warn'], 'warn', THEME.orange, '#000000'],
+  [['🚨 SOS 已触发！', 'error'], 'error', THEME.red, '#FFFFFF'],
 ];
 
 test('each kind of toast shows its colours for 2500 ms', async (t) => {

@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, until, computed, sameValue, frameState, T0 } from './harness.mjs';
+import { THEME } from '../shared/theme.mjs';
 
 // The simulation's terms other than the base rate, at wall-clock time `ms` with random number r.
 function swing(ms, r) {
@@ -209,7 +210,7 @@ function checkTrace(draws, values, width, height) {
   });
   const { hrIdx: _sampled, ...state } = path.at(-1)[1];
   assert.deepEqual(state, {
-    strokeStyle: '#10b981', lineWidth: 2, shadowColor: '#10b981', shadowBlur: 8, shadowOffsetX: 0, shadowOffsetY: 0, width, height,
+    strokeStyle: THEME.green.toLowerCase(), lineWidth: 2, shadowColor: THEME.green.toLowerCase(), shadowBlur: 8, shadowOffsetX: 0, shadowOffsetY: 0, width, height,
   });
   assert.ok(draws.findIndex(([m]) => m === 'beginPath') < draws.findIndex(([m]) => m === 'moveTo'), 'a new path is begun');
 }
@@ -316,13 +317,13 @@ test('the inline looks of the summary cards, and the summary grid\'s narrower co
     };
   });
   assert.deepEqual(looks.time.slice(0, 2), ['24px', '700']);
-  assert.ok(sameValue(looks.time[2], '#10B981'));
+  assert.ok(sameValue(looks.time[2], THEME.green));
   assert.equal(looks.line[0], '11px');
-  assert.ok(sameValue(looks.line[1], '#64748B'));
+  assert.ok(sameValue(looks.line[1], THEME.text3));
   assert.equal(looks.risk[0], '13px');
-  assert.ok(sameValue(looks.risk[1], '#94A3B8') && sameValue(looks.risk[2], '#10B981'), String(looks.risk));
+  assert.ok(sameValue(looks.risk[1], THEME.text2) && sameValue(looks.risk[2], THEME.green), String(looks.risk));
   assert.deepEqual(looks.count, ['24px', '700']);
-  assert.ok(looks.stepsLine[0] === '11px' && sameValue(looks.stepsLine[1], '#64748B'));
+  assert.ok(looks.stepsLine[0] === '11px' && sameValue(looks.stepsLine[1], THEME.text3));
   const [a, b, c, d] = looks.statTops;
   assert.ok(a === b && c > a && c === d, `stat cards in two columns: ${looks.statTops}`);
   assert.equal(new Set(looks.summaryTops).size, 1, `summary cards on one row: ${looks.summaryTops}`);
@@ -333,14 +334,14 @@ test('the dashboard\'s own styles: stat values, rate and unit, canvas', async (t
   for (const [selector, prop, expected] of [
     ['.dash-grid', 'columnGap', '16px'], ['.dash-grid', 'marginBottom', '20px'],
     ['.stat-card', 'display', 'flex'], ['.stat-card', 'columnGap', '14px'], ['.stat-card', 'paddingTop', '18px'], ['.stat-card', 'paddingLeft', '20px'],
-    ['.stat-card', 'borderTopLeftRadius', '14px'], ['.stat-card', 'backgroundColor', '#162032'],
+    ['.stat-card', 'borderTopLeftRadius', '14px'], ['.stat-card', 'backgroundColor', THEME.card],
     ['.st-icon', 'fontSize', '32px'], ['.st-info', 'flexGrow', '1'], ['.st-val', 'fontSize', '28px'], ['.st-val', 'fontWeight', '800'],
-    ['.st-val', 'lineHeight', '30.8px'], ['.st-label', 'fontSize', '11px'], ['.st-label', 'color', '#64748B'], ['.st-label', 'marginTop', '2px'],
-    ['.hr-panel', 'paddingTop', '20px'], ['.hr-panel', 'marginBottom', '20px'], ['.hr-panel', 'backgroundColor', '#162032'],
+    ['.st-val', 'lineHeight', '30.8px'], ['.st-label', 'fontSize', '11px'], ['.st-label', 'color', THEME.text3], ['.st-label', 'marginTop', '2px'],
+    ['.hr-panel', 'paddingTop', '20px'], ['.hr-panel', 'marginBottom', '20px'], ['.hr-panel', 'backgroundColor', THEME.card],
     ['.hr-header', 'justifyContent', 'space-between'], ['.hr-header', 'marginBottom', '12px'],
     ['#liveHR', 'fontSize', '36px'], ['#liveHR', 'fontWeight', '800'], ['#liveHR', 'fontVariantNumeric', 'tabular-nums'],
-    ['.hr-unit', 'fontSize', '14px'], ['.hr-unit', 'fontWeight', '400'], ['.hr-unit', 'color', '#94A3B8'],
-    ['#hrCanvas', 'height', '120px'], ['#hrCanvas', 'borderTopLeftRadius', '10px'], ['#hrCanvas', 'backgroundColor', '#0B1121'],
+    ['.hr-unit', 'fontSize', '14px'], ['.hr-unit', 'fontWeight', '400'], ['.hr-unit', 'color', THEME.text2],
+    ['#hrCanvas', 'height', '120px'], ['#hrCanvas', 'borderTopLeftRadius', '10px'], ['#hrCanvas', 'backgroundColor', THEME.bg],
   ]) {
     const got = (await computed(page, selector, [prop]))[prop];
     assert.ok(sameValue(got, expected), `${selector} ${prop}: got ${got}, expected ${JSON.stringify(expected)}`);

@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import pngjs from 'pngjs';
 import { openApp, until, settled, computed, sameValue, PAGES } from './harness.mjs';
+import { THEME } from '../shared/theme.mjs';
 
 // The document's font list: the Windows fonts in this order, the generic family last. Fonts that
 // stand in for them on other systems may come in between.
@@ -109,86 +110,83 @@ const FIXTURE = `
 
 const STYLE_RULES = [
   // theme tokens
-  [':root', '--bg', '#0B1121'], [':root', '--surface', '#111B2E'], [':root', '--card', '#162032'],
-  [':root', '--border', '#1E3050'], [':root', '--text', '#E2E8F0'], [':root', '--text2', '#94A3B8'],
-  [':root', '--text3', '#64748B'], [':root', '--green', '#10B981'], [':root', '--green2', '#059669'],
-  [':root', '--red', '#EF4444'], [':root', '--orange', '#F59E0B'], [':root', '--blue', '#3B82F6'],
-  [':root', '--purple', '#8B5CF6'], [':root', '--border-active', '#10B981'],
+  ...Object.entries(THEME).map(([name, value]) => [':root', `--${name}`, value]),
+  [':root', '--border-active', THEME.green],
   [':root', '--radius', '14px'], [':root', '--radius-sm', '10px'], [':root', '--font', FONT],
   // every element and the body
   ['#fxP', 'marginTop', '0px'], ['#fxP', 'paddingLeft', '0px'], ['#fxP', 'boxSizing', 'border-box'],
-  ['body', 'fontFamily', FONT], ['body', 'backgroundColor', '#0B1121'], ['body', 'color', '#E2E8F0'],
+  ['body', 'fontFamily', FONT], ['body', 'backgroundColor', THEME.bg], ['body', 'color', THEME.text],
   ['body', 'height', '720px'], ['body', 'overflowY', 'hidden'], ['body', 'overflowX', 'hidden'], ['body', 'userSelect', 'none'],
   // frame
   ['#app', 'display', 'flex'], ['#app', 'height', '720px'],
-  ['.sidebar', 'width', '200px'], ['.sidebar', 'flexShrink', '0'], ['.sidebar', 'backgroundColor', '#111B2E'],
-  ['.sidebar', 'borderRightWidth', '1px'], ['.sidebar', 'borderRightStyle', 'solid'], ['.sidebar', 'borderRightColor', '#1E3050'],
+  ['.sidebar', 'width', '200px'], ['.sidebar', 'flexShrink', '0'], ['.sidebar', 'backgroundColor', THEME.surface],
+  ['.sidebar', 'borderRightWidth', '1px'], ['.sidebar', 'borderRightStyle', 'solid'], ['.sidebar', 'borderRightColor', THEME.border],
   ['.sidebar', 'flexDirection', 'column'], ['.sidebar', 'paddingTop', '16px'], ['.sidebar', 'paddingLeft', '0px'],
   ['.sidebar-logo', 'display', 'flex'], ['.sidebar-logo', 'columnGap', '10px'], ['.sidebar-logo', 'paddingBottom', '20px'],
-  ['.sidebar-logo', 'paddingLeft', '16px'], ['.sidebar-logo', 'borderBottomColor', '#1E3050'], ['.sidebar-logo', 'marginBottom', '8px'],
+  ['.sidebar-logo', 'paddingLeft', '16px'], ['.sidebar-logo', 'borderBottomColor', THEME.border], ['.sidebar-logo', 'marginBottom', '8px'],
   ['.sidebar-logo .icon', 'fontSize', '28px'],
   ['.sidebar-logo .name', 'fontSize', '16px'], ['.sidebar-logo .name', 'fontWeight', '700'],
   ['.sidebar-logo .name', 'webkitTextFillColor', 'rgba(0, 0, 0, 0)'], ['.sidebar-logo .name', 'webkitBackgroundClip', 'text'],
   ['.sidebar-logo .name', 'backgroundImage', 'linear-gradient(135deg, rgb(16, 185, 129), rgb(52, 211, 153))'],
-  ['.sidebar-logo .ver', 'fontSize', '10px'], ['.sidebar-logo .ver', 'color', '#64748B'],
+  ['.sidebar-logo .ver', 'fontSize', '10px'], ['.sidebar-logo .ver', 'color', THEME.text3],
   ['.nav-item:not(.active)', 'display', 'flex'], ['.nav-item:not(.active)', 'alignItems', 'center'],
   ['.nav-item:not(.active)', 'columnGap', '10px'], ['.nav-item:not(.active)', 'paddingLeft', '16px'], ['.nav-item:not(.active)', 'paddingTop', '10px'],
   ['.nav-item:not(.active)', 'marginLeft', '8px'], ['.nav-item:not(.active)', 'marginTop', '2px'], ['.nav-item:not(.active)', 'width', '183px'],
   ['.nav-item:not(.active)', 'borderTopLeftRadius', '10px'], ['.nav-item:not(.active)', 'borderTopStyle', 'none'],
-  ['.nav-item:not(.active)', 'backgroundColor', 'rgba(0, 0, 0, 0)'], ['.nav-item:not(.active)', 'color', '#94A3B8'],
+  ['.nav-item:not(.active)', 'backgroundColor', 'rgba(0, 0, 0, 0)'], ['.nav-item:not(.active)', 'color', THEME.text2],
   ['.nav-item:not(.active)', 'fontSize', '13px'], ['.nav-item:not(.active)', 'fontWeight', '500'], ['.nav-item:not(.active)', 'textAlign', 'left'],
   ['.nav-item:not(.active)', 'cursor', 'pointer'], ['.nav-item:not(.active)', 'transitionProperty', 'all'], ['.nav-item:not(.active)', 'transitionDuration', '0.2s'],
-  ['.nav-item.active', 'backgroundColor', '#10B981'], ['.nav-item.active', 'color', '#FFFFFF'], ['.nav-item.active', 'fontWeight', '600'],
+  ['.nav-item.active', 'backgroundColor', THEME.green], ['.nav-item.active', 'color', '#FFFFFF'], ['.nav-item.active', 'fontWeight', '600'],
   ['.nav-item .ni', 'fontSize', '16px'],
   ['.main', 'flexGrow', '1'], ['.main', 'flexDirection', 'column'], ['.main', 'overflowX', 'hidden'], ['.main', 'overflowY', 'hidden'],
   ['.topbar', 'display', 'flex'], ['.topbar', 'justifyContent', 'space-between'], ['.topbar', 'alignItems', 'center'],
-  ['.topbar', 'paddingTop', '12px'], ['.topbar', 'paddingLeft', '20px'], ['.topbar', 'backgroundColor', '#111B2E'],
-  ['.topbar', 'borderBottomWidth', '1px'], ['.topbar', 'borderBottomColor', '#1E3050'], ['.topbar', 'flexShrink', '0'],
+  ['.topbar', 'paddingTop', '12px'], ['.topbar', 'paddingLeft', '20px'], ['.topbar', 'backgroundColor', THEME.surface],
+  ['.topbar', 'borderBottomWidth', '1px'], ['.topbar', 'borderBottomColor', THEME.border], ['.topbar', 'flexShrink', '0'],
   ['#pageTitle', 'fontSize', '15px'], ['#pageTitle', 'fontWeight', '600'],
   ['.topbar .status', 'display', 'flex'], ['.topbar .status', 'columnGap', '16px'], ['.topbar .status', 'fontSize', '12px'],
-  ['#clock', 'color', '#94A3B8'],
+  ['#clock', 'color', THEME.text2],
   ['.status-dot', 'width', '8px'], ['.status-dot', 'height', '8px'], ['.status-dot', 'borderTopLeftRadius', '50%'],
-  ['.status-dot', 'backgroundColor', '#10B981'], ['.status-dot', 'animationDuration', '2s'],
+  ['.status-dot', 'backgroundColor', THEME.green], ['.status-dot', 'animationDuration', '2s'],
   ['.status-dot', 'animationIterationCount', 'infinite'], ['.status-dot', 'animationTimingFunction', 'ease'],
   ['.content', 'flexGrow', '1'], ['.content', 'overflowY', 'auto'], ['.content', 'paddingTop', '20px'], ['.content', 'paddingLeft', '20px'],
   ['.page:not(.active)', 'display', 'none'], ['.page.active', 'display', 'block'],
   ['.page.active', 'animationName', 'fadeIn'], ['.page.active', 'animationDuration', '0.3s'], ['.page.active', 'animationTimingFunction', 'ease'],
   // shared components
-  ['#fxCard', 'backgroundColor', '#162032'], ['#fxCard', 'borderTopColor', '#1E3050'], ['#fxCard', 'borderTopWidth', '1px'],
+  ['#fxCard', 'backgroundColor', THEME.card], ['#fxCard', 'borderTopColor', THEME.border], ['#fxCard', 'borderTopWidth', '1px'],
   ['#fxCard', 'borderTopLeftRadius', '14px'], ['#fxCard', 'paddingTop', '20px'],
   ['#fxCard .card-header', 'display', 'flex'], ['#fxCard .card-header', 'columnGap', '8px'], ['#fxCard .card-header', 'marginBottom', '12px'],
   ['#fxCard .card-header', 'fontSize', '14px'], ['#fxCard .card-header', 'fontWeight', '600'], ['#fxCard .chi', 'fontSize', '18px'],
-  ['#fxSave', 'paddingLeft', '24px'], ['#fxSave', 'paddingTop', '10px'], ['#fxSave', 'backgroundColor', '#10B981'],
+  ['#fxSave', 'paddingLeft', '24px'], ['#fxSave', 'paddingTop', '10px'], ['#fxSave', 'backgroundColor', THEME.green],
   ['#fxSave', 'borderTopStyle', 'none'], ['#fxSave', 'borderTopLeftRadius', '8px'], ['#fxSave', 'color', '#FFFFFF'],
   ['#fxSave', 'fontSize', '13px'], ['#fxSave', 'fontWeight', '600'], ['#fxSave', 'fontFamily', FONT],
   ['#fxSave', 'cursor', 'pointer'], ['#fxSave', 'marginTop', '16px'],
   ['#fxOff', 'width', '44px'], ['#fxOff', 'height', '24px'], ['#fxOff', 'borderTopLeftRadius', '12px'],
-  ['#fxOff', 'backgroundColor', '#1E3050'], ['#fxOff', 'borderTopWidth', '1px'], ['#fxOff', 'borderTopColor', 'rgba(0, 0, 0, 0)'],
+  ['#fxOff', 'backgroundColor', THEME.border], ['#fxOff', 'borderTopWidth', '1px'], ['#fxOff', 'borderTopColor', 'rgba(0, 0, 0, 0)'],
   ['#fxOff', 'cursor', 'pointer'], ['#fxOff', 'position', 'relative'],
-  ['#fxOn', 'backgroundColor', '#10B981'], ['#fxOn', 'borderTopColor', '#059669'],
+  ['#fxOn', 'backgroundColor', THEME.green], ['#fxOn', 'borderTopColor', THEME.green2],
   ['#fxItem', 'flexGrow', '1'], ['#fxItem', 'minWidth', '140px'], ['#fxItem', 'paddingTop', '14px'],
-  ['#fxItem', 'backgroundColor', '#162032'], ['#fxItem', 'borderTopLeftRadius', '10px'],
+  ['#fxItem', 'backgroundColor', THEME.card], ['#fxItem', 'borderTopLeftRadius', '10px'],
   ['.sched-row', 'flexWrap', 'wrap'], ['.sched-row', 'columnGap', '12px'],
   ['#fxItem label', 'display', 'block'], ['#fxItem label', 'fontSize', '11px'], ['#fxItem label', 'fontWeight', '500'],
-  ['#fxItem label', 'color', '#64748B'], ['#fxItem label', 'marginBottom', '4px'],
-  ['#fxTime', 'backgroundColor', '#0B1121'], ['#fxTime', 'borderTopColor', '#1E3050'], ['#fxTime', 'borderTopLeftRadius', '6px'],
-  ['#fxTime', 'color', '#E2E8F0'], ['#fxTime', 'fontSize', '13px'], ['#fxTime', 'fontFamily', FONT], ['#fxTime', 'paddingLeft', '10px'],
-  ['#fxSelect', 'backgroundColor', '#0B1121'],
+  ['#fxItem label', 'color', THEME.text3], ['#fxItem label', 'marginBottom', '4px'],
+  ['#fxTime', 'backgroundColor', THEME.bg], ['#fxTime', 'borderTopColor', THEME.border], ['#fxTime', 'borderTopLeftRadius', '6px'],
+  ['#fxTime', 'color', THEME.text], ['#fxTime', 'fontSize', '13px'], ['#fxTime', 'fontFamily', FONT], ['#fxTime', 'paddingLeft', '10px'],
+  ['#fxSelect', 'backgroundColor', THEME.bg],
   ['#toast', 'position', 'fixed'], ['#toast', 'top', '20px'], ['#toast', 'left', '50%'], ['#toast', 'zIndex', '200'],
   ['#toast', 'pointerEvents', 'none'], ['#toast', 'paddingLeft', '24px'], ['#toast', 'paddingTop', '12px'],
   ['#toast', 'borderTopLeftRadius', '10px'], ['#toast', 'fontSize', '13px'], ['#toast', 'fontWeight', '500'],
   // classes of the pages
   ['#fxBadgeN', 'display', 'inline-block'], ['#fxBadgeN', 'borderTopLeftRadius', '20px'], ['#fxBadgeN', 'fontSize', '11px'],
-  ['#fxBadgeN', 'backgroundColor', '#10B98120'], ['#fxBadgeN', 'color', '#10B981'],
-  ['#fxBadgeW', 'backgroundColor', '#F59E0B20'], ['#fxBadgeW', 'color', '#F59E0B'],
+  ['#fxBadgeN', 'backgroundColor', '#10B98120'], ['#fxBadgeN', 'color', THEME.green],
+  ['#fxBadgeW', 'backgroundColor', '#F59E0B20'], ['#fxBadgeW', 'color', THEME.orange],
   ['#fxLow', 'backgroundColor', '#10B98110'], ['#fxLow', 'borderTopColor', '#10B98130'],
   ['#fxMedium', 'backgroundColor', '#F59E0B10'], ['#fxMedium', 'borderTopColor', '#F59E0B30'],
   ['#fxHigh', 'backgroundColor', '#EF444410'], ['#fxHigh', 'borderTopColor', '#EF444430'], ['#fxHigh', 'textAlign', 'center'],
   ['#fxKb', 'display', 'none'], ['#fxKb', 'position', 'fixed'], ['#fxKb', 'zIndex', '100'], ['#fxKb', 'overflowY', 'auto'],
   ['#fxKb', 'backgroundColor', 'rgba(0, 0, 0, 0.8)'],
-  ['#fxUser', 'alignSelf', 'flex-end'], ['#fxUser', 'backgroundColor', '#10B981'], ['#fxUser', 'borderBottomRightRadius', '4px'],
-  ['#fxAi', 'alignSelf', 'flex-start'], ['#fxAi', 'backgroundColor', '#162032'], ['#fxAi', 'borderBottomLeftRadius', '4px'],
-  ['#fxSos', 'animationDuration', '0.5s'], ['#fxSos', 'animationIterationCount', 'infinite'], ['#fxSos', 'borderTopColor', '#EF4444'],
+  ['#fxUser', 'alignSelf', 'flex-end'], ['#fxUser', 'backgroundColor', THEME.green], ['#fxUser', 'borderBottomRightRadius', '4px'],
+  ['#fxAi', 'alignSelf', 'flex-start'], ['#fxAi', 'backgroundColor', THEME.card], ['#fxAi', 'borderBottomLeftRadius', '4px'],
+  ['#fxSos', 'animationDuration', '0.5s'], ['#fxSos', 'animationIterationCount', 'infinite'], ['#fxSos', 'borderTopColor', THEME.red],
 ];
 
 const PSEUDO_RULES = [
@@ -242,12 +240,12 @@ test('a focused text field in a schedule box takes the accent border; a focused 
   await page.evaluate(() => document.getElementById('fxTime').focus());
   await settled(page, '#fxTime');
   const time = await computed(page, '#fxTime', ['borderTopColor', 'outlineStyle']);
-  assert.ok(sameValue(time.borderTopColor, '#10B981'), time.borderTopColor);
+  assert.ok(sameValue(time.borderTopColor, THEME.green), time.borderTopColor);
   assert.equal(time.outlineStyle, 'none');
   await page.evaluate(() => document.getElementById('fxSelect').focus());
   await settled(page, '#fxSelect');
   const select = await computed(page, '#fxSelect', ['borderTopColor']);
-  assert.ok(sameValue(select.borderTopColor, '#1E3050'), select.borderTopColor);
+  assert.ok(sameValue(select.borderTopColor, THEME.border), select.borderTopColor);
 });
 
 test('the status dot blinks down to 0.3 at the middle of its cycle', async (t) => {
@@ -345,8 +343,8 @@ test('the body never scrolls: a tall page scrolls inside the content area with t
 test('hovering the active sidebar button leaves it green with white text; another button takes the hover look', async (t) => {
   const { page } = await openApp(t);
   for (const [button, background, colour] of [
-    ['.nav-item[data-page="dashboard"]', '#10B981', '#FFFFFF'],
-    ['.nav-item[data-page="sos"]', '#162032', '#E2E8F0'],
+    ['.nav-item[data-page="dashboard"]', THEME.green, '#FFFFFF'],
+    ['.nav-item[data-page="sos"]', THEME.card, THEME.text],
   ]) {
     await page.hover(button);
     await settled(page, button);
@@ -358,7 +356,7 @@ test('hovering the active sidebar button leaves it green with white text; anothe
   await page.click('.nav-item[data-page="sos"]');
   await settled(page, '.nav-item[data-page="sos"]');
   const look = await computed(page, '.nav-item[data-page="sos"]', ['backgroundColor', 'color']);
-  assert.ok(sameValue(look.backgroundColor, '#10B981') && sameValue(look.color, '#FFFFFF'), JSON.stringify(look));
+  assert.ok(sameValue(look.backgroundColor, THEME.green) && sameValue(look.color, '#FFFFFF'), JSON.stringify(look));
 });
 
 /** The colour of one pixel of the page as rendered, read from a 1 × 1 screenshot. */

@@ -154,27 +154,8 @@ export function frameState(page) {
   }));
 }
 
-/** A value under each of the seven keys of page storage, as the page itself would have saved them. */
-export const FULL_STORE = {
-  emergencyContact: '13800000000',
-  remindInterval: '30',
-  dndStart: '23:00',
-  dndEnd: '07:30',
-  riskLevel: '中等风险',
-  riskScore: '9',
-  schedule: '{"workStart":"08:30","workEnd":"17:30","sleep":"22:30","wake":"06:30","mode":"overtime"}',
-};
-
-/** The seven pages in sidebar order: identifier, sidebar icon and label, title on entering. */
-export const PAGES = [
-  { id: 'dashboard', icon: '📊', label: '仪表盘', title: '📊 仪表盘' },
-  { id: 'sos', icon: '🚨', label: 'SOS求救', title: '🚨 SOS求救' },
-  { id: 'reminders', icon: '⏰', label: '健康提醒', title: '⏰ 健康提醒' },
-  { id: 'quiz', icon: '📋', label: '风险评估', title: '📋 风险评估' },
-  { id: 'knowledge', icon: '🆘', label: '急救知识', title: '🆘 急救知识' },
-  { id: 'chat', icon: '🤖', label: 'AI顾问', title: '🤖 AI健康顾问' },
-  { id: 'schedule', icon: '📅', label: '作息设置', title: '📅 作息设置' },
-];
+// The application's pages and storage keys, shared with the host suite.
+export { FULL_STORE, PAGES, REMINDER_KEYS, STORAGE_KEYS } from '../shared/app-facts.mjs';
 
 /**
  * Compares a computed value with an expectation. Colours are compared by channel (alpha within

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inPage } from './raw-strings.mjs';
 import { goTo, sharedApp } from './session.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
 
 const app = sharedApp();
 
@@ -23,7 +24,7 @@ const GUIDES = {
     intro: '当患者无意识、无呼吸或仅有濒死喘息时，立即进行CPR。',
     steps: ['确认环境安全，检查患者反应', '呼叫急救：拨打120，取AED', '双手掌根重叠，置于胸骨下半段',
       '按压深度5-6cm，频率100-120次/分钟', '每30次按压后，进行2次人工呼吸', '持续进行，直到AED到达或急救人员接手'],
-    warning: { text: '⚠️ 黄金抢救时间仅4分钟，及时CPR可提高生存率2-3倍！', color: 'rgb(245, 158, 11)' },
+    warning: { text: '⚠️ 黄金抢救时间仅4分钟，及时CPR可提高生存率2-3倍！', color: rgb(THEME.orange) },
   },
   aed: {
     heading: '⚡ AED 使用指南',
@@ -43,7 +44,7 @@ const GUIDES = {
     intro: '每延迟1分钟，就有190万个脑细胞死亡。快速识别至关重要。',
     steps: [['F (Face 面部)', '：让患者微笑，是否一侧面部下垂？'], ['A (Arms 手臂)', '：让患者闭眼双臂平举，是否一侧无力下垂？'],
       ['S (Speech 语言)', '：让患者重复简单句子，是否含糊不清？'], ['T (Time 时间)', '：出现以上任一症状，立即拨打120！']],
-    warning: { text: '🚨 记住：时间就是大脑！溶栓治疗窗口仅4.5小时。', color: 'rgb(239, 68, 68)' },
+    warning: { text: '🚨 记住：时间就是大脑！溶栓治疗窗口仅4.5小时。', color: rgb(THEME.red) },
   },
   bleed: {
     heading: '🩸 大出血止血法',

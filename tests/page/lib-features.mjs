@@ -1,6 +1,7 @@
 // Helpers shared by the SOS, reminders and risk-assessment suites: switching pages the way a user
 // does, watching the toast, spying on page storage, and relaunching the document in the same profile.
 import { ORIGIN } from './harness.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
 
 /** Clicks the sidebar button of a page, as the user would. */
 export async function enterPage(page, id) {
@@ -103,10 +104,4 @@ export async function markupWasParsed(page, ids) {
 }
 
 /** Colour tokens of the theme as the engine reports them in computed styles. */
-export const RGB = {
-  green: 'rgb(16, 185, 129)',
-  orange: 'rgb(245, 158, 11)',
-  red: 'rgb(239, 68, 68)',
-  text2: 'rgb(148, 163, 184)',
-  text3: 'rgb(100, 116, 139)',
-};
+export const RGB = Object.fromEntries(Object.entries(THEME).map(([name, hex]) => [name, rgb(hex)]));

@@ -2,7 +2,7 @@
 // are saved to page storage and loaded back at start-up.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf } from './harness.mjs';
+import { openApp, storageOf, REMINDER_KEYS as KEYS } from './harness.mjs';
 import { enterPage, relaunch, restartWith, toastNow, spyOnStorage, storageCalls } from './lib-features.mjs';
 
 const BUILT_IN = [
@@ -12,7 +12,6 @@ const BUILT_IN = [
   { id: 4, icon: '🧘', title: '伸展提醒', desc: '每90分钟提醒简单拉伸', on: true },
   { id: 5, icon: '😴', title: '就寝提醒', desc: '23:00提醒准备入睡', on: false },
 ];
-const KEYS = ['remindInterval', 'dndStart', 'dndEnd'];
 
 /** The rows of the list as drawn, read through the classes the page gives them. */
 function rows(page) {
@@ -46,10 +45,10 @@ test('the list shows the five built-in reminders with switches 1 to 4 on and 5 o
   const controls = await page.evaluate(() => [...document.querySelectorAll('#reminderList .toggle')]
     .map((el) => `${el.tagName}:${el.tabIndex}`));
   assert.deepEqual(controls, Array(5).fill('DIV:0'), 'plain elements in the keyboard\'s tab order');
-  const settings = await page.evaluate(() => ['remindInterval', 'dndStart', 'dndEnd'].map((id) => {
+  const settings = await page.evaluate((ids) => ids.map((id) => {
     const el = document.getElementById(id);
     return [el.type, el.min, el.max, el.closest('.sched-item').querySelector('label').textContent];
-  }));
+  }), KEYS);
   assert.deepEqual(settings, [
     ['number', '15', '120', '⏱️ 提醒间隔 (分钟)'],
     ['time', '', '', '🔕 免打扰开始'],

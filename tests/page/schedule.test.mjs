@@ -4,10 +4,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inPage } from './raw-strings.mjs';
 import { goTo, restartWith, sharedApp, storedItems, toastState } from './session.mjs';
+import { THEME, rgb } from '../shared/theme.mjs';
+import { DAMAGED_SCHEDULES, SCHEDULE_NOT_SET as NOT_SET } from '../shared/app-facts.mjs';
 
 const app = sharedApp();
 
-const NOT_SET = '尚未设置作息，请填写并保存';
 const DEFAULTS = { workStart: '09:00', workEnd: '18:00', sleep: '23:00', wake: '07:00', mode: 'normal' };
 const MODE_LABELS = { normal: '标准模式', overtime: '加班模式', weekend: '周末模式' };
 const FIELD_OF = { workStart: 'schWorkStart', workEnd: 'schWorkEnd', sleep: 'schSleep', wake: 'schWake', mode: 'schMode' };
@@ -148,7 +149,7 @@ test('saving stores the form as compact JSON in member order, toasts and redraws
   assert.equal(looks.columns[0], looks.columns[1], 'two equal columns');
   assert.deepEqual(looks.gap, ['6px', '6px']);
   assert.equal(looks.gridFont, '13px');
-  assert.deepEqual(looks.mode, ['8px', '12px', 'rgb(16, 185, 129)']);
+  assert.deepEqual(looks.mode, ['8px', '12px', rgb(THEME.green)]);
   assert.deepEqual(looks.card, [true, '500px', '16px', '13px']);
   assert.deepEqual(errors, []);
 });
@@ -208,23 +209,11 @@ test('a stored schedule fills the form and the summary at start-up, each mode', 
 
 test('damaged stored values: no message, the form keeps its defaults, the summary as the value allows', async () => {
   const { page, errors } = await app.fresh();
-  const EMPTY = 'empty';
-  const cases = [
-    { name: 'invalid JSON', value: '{"workStart":"08:00"', summary: EMPTY },
-    { name: 'not JSON at all', value: 'workStart=08:00', summary: EMPTY },
-    { name: 'the literal null', value: 'null', summary: EMPTY },
-    { name: 'a number', value: '42', summary: NOT_SET },
-    { name: 'an array', value: '["08:00","17:00","23:00","07:00","overtime"]', summary: NOT_SET },
-    { name: 'a string', value: '"08:00"', summary: NOT_SET },
-    { name: 'a truth value', value: 'true', summary: NOT_SET },
-    { name: 'an empty object', value: '{}', summary: NOT_SET },
-    { name: 'the empty string (absent)', value: '', summary: NOT_SET },
-  ];
-  for (const { name, value, summary } of cases) {
+  for (const { name, value, summary } of DAMAGED_SCHEDULES) {
     const logged = await restartWith(page, { schedule: value });
     const view = await scheduleView(page);
     assert.deepEqual(view.fields, DEFAULTS, name);
-    if (summary === EMPTY) {
+    if (summary === '') {
       assert.equal(view.summary.text, '', `${name}: the summary stays empty`);
       assert.equal(view.summary.elementCount, 0, name);
     } else {

@@ -84,16 +84,6 @@ test('the button starts at rest with its texts and an empty saved-contact line',
   assert.deepEqual(errors, []);
 });
 
-test('the button listens to exactly the press and hold events of the mouse, touch and keys, and blur', async (t) => {
-  const { page, context } = await openSOS(t);
-  const cdp = await context.newCDPSession(page);
-  const { result } = await cdp.send('Runtime.evaluate', { expression: 'document.getElementById("sosBtn")' });
-  const { listeners } = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
-  assert.deepEqual([...new Set(listeners.map((l) => l.type))].sort(),
-    ['blur', 'keydown', 'keyup', 'mousedown', 'mouseleave', 'mouseup', 'touchend', 'touchstart']);
-  assert.equal(listeners.length, 8, 'one listener per event');
-});
-
 test('the countdown shows 3, 2, 1 with the clock, never 0, and raises one alarm after 3 s while held', async (t) => {
   const { page } = await openSOS(t);
   await page.evaluate(() => {

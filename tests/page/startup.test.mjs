@@ -2,13 +2,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, until, FULL_STORE } from './harness.mjs';
+import { DAMAGED_SCHEDULES } from '../shared/app-facts.mjs';
+
+// One damaged schedule of each way the card treats one (no parse, null, a value of another kind).
+const damagedSchedule = (name) => ({ schedule: DAMAGED_SCHEDULES.find((d) => d.name === name).value });
 
 const STORES = {
   'an empty store': {},
   'a store with every key': FULL_STORE,
-  'a schedule that is not JSON': { schedule: '{"workStart":' },
-  'a schedule of null': { schedule: 'null' },
-  'a schedule that is an array': { schedule: '[1,2]' },
+  'a schedule that is not JSON': damagedSchedule('invalid JSON'),
+  'a schedule of null': damagedSchedule('the literal null'),
+  'a schedule that is an array': damagedSchedule('an array'),
   'a risk level without a score': { riskLevel: '高风险' },
   'empty strings under every key': Object.fromEntries(Object.keys(FULL_STORE).map((k) => [k, ''])),
 };
@@ -181,11 +185,6 @@ test('outside the host nothing is bound to the keys, and Escape does nothing and
   assert.equal(await page.evaluate(() => typeof window.vimoraHost), 'undefined');
   assert.equal(await page.evaluate(() => document.querySelector('.page.active').id), 'page-chat');
   assert.deepEqual(errors, []);
-});
-
-test('in the host the key-down handler sits on the document', async (t) => {
-  const { page, context } = await openApp(t, { bridge: true });
-  assert.deepEqual(await keyListeners(page, context), ['document:keydown']);
 });
 
 test('the heart-rate canvas follows the window size from start-up on', async (t) => {

@@ -2,9 +2,11 @@
 // keys and two operations, and the rule that an empty value counts as absent.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf, PAGES, FULL_STORE } from './harness.mjs';
+import { openApp, storageOf, PAGES, FULL_STORE, REMINDER_KEYS, STORAGE_KEYS as KEYS } from './harness.mjs';
+import { SCHEDULE_NOT_SET } from '../shared/app-facts.mjs';
 
-const KEYS = ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule'];
+// Every key but the risk score, which is read only beside a risk level.
+const READ_ALWAYS = KEYS.filter((k) => k !== 'riskScore');
 
 const DEFAULTS = {
   savedContact: '',
@@ -15,7 +17,7 @@ const DEFAULTS = {
   riskSummary: '尚未评估，立即测试',
   riskLink: '立即测试',
   schedule: ['09:00', '18:00', '23:00', '07:00', 'normal'],
-  scheduleStatus: '尚未设置作息，请填写并保存',
+  scheduleStatus: SCHEDULE_NOT_SET,
 };
 
 const shownSettings = (page) => page.evaluate(() => {
@@ -45,7 +47,7 @@ test('first launch on an empty store: every feature shows its defaults and the a
 });
 
 // The presence rule: a key that holds the empty string is read exactly as an absent key.
-for (const key of ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'schedule']) {
+for (const key of READ_ALWAYS) {
   test(`an empty ${key} counts as absent: the defaults are shown`, async (t) => {
     const storage = key === 'riskLevel' ? { riskLevel: '', riskScore: '12' } : { [key]: '' };
     const { page, errors } = await openApp(t, { storage, spyStorage: true });
@@ -64,9 +66,9 @@ for (const key of ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', '
 
 // Start-up reads the keys in the order of the list; riskScore only when a risk level is there.
 for (const [name, storage, order] of [
-  ['an empty store', {}, ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'schedule']],
+  ['an empty store', {}, READ_ALWAYS],
   ['a store with every key', FULL_STORE, KEYS],
-  ['a risk score without a level', { riskScore: '9' }, ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'schedule']],
+  ['a risk score without a level', { riskScore: '9' }, READ_ALWAYS],
 ]) {
   test(`start-up with ${name} reads the keys in order and writes nothing`, async (t) => {
     const { page } = await openApp(t, { storage, spyStorage: true });
@@ -79,10 +81,10 @@ for (const [name, storage, order] of [
     const firstSchedule = keys.indexOf('schedule');
     assert.deepEqual(keys.slice(0, firstSchedule + 1), order);
     const again = keys.slice(firstSchedule + 1);
-    const lastReminderRead = Math.max(...['remindInterval', 'dndStart', 'dndEnd'].map((k) => again.lastIndexOf(k)));
-    assert.ok(['remindInterval', 'dndStart', 'dndEnd'].every((k) => again.includes(k)), `second reads: ${again}`);
+    const lastReminderRead = Math.max(...REMINDER_KEYS.map((k) => again.lastIndexOf(k)));
+    assert.ok(REMINDER_KEYS.every((k) => again.includes(k)), `second reads: ${again}`);
     assert.ok(again.lastIndexOf('schedule') > lastReminderRead, `second reads: ${again}`);
-    assert.ok(again.every((k) => ['remindInterval', 'dndStart', 'dndEnd', 'schedule'].includes(k)), `second reads: ${again}`);
+    assert.ok(again.every((k) => [...REMINDER_KEYS, 'schedule'].includes(k)), `second reads: ${again}`);
   });
 }
 
@@ -123,8 +125,8 @@ test('a whole session uses only getItem and setItem on the seven keys, each grou
   const calls = await storageCalls(page);
   assert.deepEqual([...new Set(calls.map(([m]) => m))].sort(), ['getItem', 'setItem']);
   assert.deepEqual(calls.filter(([, k]) => !KEYS.includes(k)), []);
-  assert.deepEqual(calls.filter(([m]) => m === 'setItem').map(([, k]) => k),
-    ['emergencyContact', 'remindInterval', 'dndStart', 'dndEnd', 'riskLevel', 'riskScore', 'schedule']);
+  // saved in this session's order, which is also the keys' own
+  assert.deepEqual(calls.filter(([m]) => m === 'setItem').map(([, k]) => k), KEYS);
   assert.deepEqual(Object.keys(await storageOf(page)).sort(), [...KEYS].sort());
   assert.deepEqual(errors, []);
 });

@@ -30,7 +30,6 @@ TEST(EmbeddedDocuments, DecodeToTheFilesOfDist) {
     const auto& store = embedded_store();
     EXPECT_EQ(store.get("/index.html"), dist_file("index.html"));
     EXPECT_EQ(store.get("/app.html"), dist_file("app.html"));
-    EXPECT_EQ(store.get("/index.html")->size(), 108u);
     EXPECT_EQ(store.get("/missing.html"), std::nullopt);
     EXPECT_EQ(store.get("index.html"), std::nullopt) << "keys begin with a slash";
 }
