@@ -1,6 +1,7 @@
 // The application's lifecycle as a table of stories: each event, and what the shell is asked to do
 // in answer. Time and the number of running helpers come in with the events, as the shell reports them.
 #include "shell/lifecycle.hpp"
+#include "overloaded.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@ using Phase = Lifecycle::Phase;
 using namespace std::chrono_literals;
 
 TimePoint at(std::chrono::milliseconds since_start) { return TimePoint{} + since_start; }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 std::string describe(const Action& action) {
     return std::visit(Overloaded{

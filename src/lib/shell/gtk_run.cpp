@@ -1,6 +1,7 @@
 // shell::run on GTK 3 and WebKitGTK: one GtkApplication, one window, and an orderly way out.
 #include "shell.hpp"
 
+#include "../overloaded.hpp"
 #include "../private_origin.hpp"
 #include "gtk_failure_dialog.hpp"
 #include "gtk_handles.hpp"
@@ -175,13 +176,6 @@ void GtkShell::post(Event event) {
     }
     handling_ = false;
 }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 void GtkShell::carry_out(const Action& action) {
     GApplication* app = G_APPLICATION(app_.get());

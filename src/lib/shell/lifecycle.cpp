@@ -10,6 +10,11 @@ constexpr std::string_view product = "Aroven Vimora";
 
 std::string seconds(std::chrono::milliseconds span) { return std::to_string(span.count() / 1000) + " s"; }
 
+Actions then(Actions first, const Actions& rest) {
+    first.insert(first.end(), rest.begin(), rest.end());
+    return first;
+}
+
 }  // namespace
 
 FailureMessage message_for(const Failure& failure) {
@@ -60,29 +65,19 @@ Actions Lifecycle::end() {
 }
 
 Actions Lifecycle::end_drain() {
-    Actions actions{action::StopDrain{}};
-    Actions next;
     // A session that is ending does not wait for anyone to read a message, nor opens a window.
     if (failure_ && !terminating_) {
         phase_ = Phase::showing_message;
-        next = {action::ShowMessage{message_for(*failure_)}};
-    } else if (relaunch_ && !terminating_) {
-        next = open_window();
-    } else {
-        next = end();
+        return {action::StopDrain{}, action::ShowMessage{message_for(*failure_)}};
     }
-    actions.insert(actions.end(), next.begin(), next.end());
-    return actions;
+    if (relaunch_ && !terminating_) return then({action::StopDrain{}}, open_window());
+    return then({action::StopDrain{}}, end());
 }
 
 Actions Lifecycle::on(const event::Launch&) {
     switch (phase_) {
-        case Phase::starting: {
-            Actions actions{action::Hold{}};
-            const Actions open = open_window();
-            actions.insert(actions.end(), open.begin(), open.end());
-            return actions;
-        }
+        case Phase::starting:
+            return then({action::Hold{}}, open_window());
         case Phase::open:
             return {action::PresentWindow{}};
         case Phase::draining:
@@ -153,13 +148,9 @@ Actions Lifecycle::on(const event::HelpersPolled& polled) {
                                     " after the window closed; the new window waits for them (at most " +
                                     seconds(limits_.reopen_wait) + ")"}};
             }
-            {
-                Actions actions{action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
-                                            " after the window closed; ending without them"}};
-                const Actions rest = end_drain();
-                actions.insert(actions.end(), rest.begin(), rest.end());
-                return actions;
-            }
+            return then({action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
+                                     " after the window closed; ending without them"}},
+                        end_drain());
         case Phase::reopening:
             if (polled.running == 0) return end_drain();
             if (polled.at < reopen_deadline_) return {};
@@ -204,12 +195,8 @@ Actions Lifecycle::on(const event::EndingSignal&) {
             return {};
         case Phase::reopening:  // the helpers have had their time already
             return end_drain();
-        case Phase::showing_message: {
-            Actions actions{action::CloseMessage{}};
-            const Actions rest = end();
-            actions.insert(actions.end(), rest.begin(), rest.end());
-            return actions;
-        }
+        case Phase::showing_message:
+            return then({action::CloseMessage{}}, end());
     }
     return {};
 }
