@@ -40,12 +40,14 @@ set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages
 # Two files at a time as well: each starts its own Xvfb, and its profiles, buses, servers and
 # scratch folders are its own (tests/host/lib/harness.mjs), so two files share nothing; a new file
 # keeps to that. None waits a fixed time for something the machine's load can delay.
+# --test-force-exit: a process a failed test left behind must not hold its file open until the
+# suite's timeout.
 add_test(NAME host
          COMMAND "${CMAKE_COMMAND}" -E env
                  "VIMORA_RELEASE_BIN=$<TARGET_FILE:aroven-vimora>" "VIMORA_AUTOMATION_BIN=${_vimora_automation_bin}"
-                 "${_vimora_node}" --test --test-concurrency=2 ${_vimora_spec} tests/host/
+                 "${_vimora_node}" --test --test-concurrency=2 --test-force-exit ${_vimora_spec} tests/host/
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1800 COST 1000)
+set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 1000)
 
 add_test(NAME packaging COMMAND "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED node_packages TIMEOUT 900 COST 15)

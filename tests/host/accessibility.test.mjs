@@ -9,7 +9,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  findWindow, hostEnv, launchHost, makeProfile, sleep, startDisplay, startSessionBus, waitFor, xdotool,
+  findWindow, hostEnv, launchHost, makeProfile, sleep, startDisplay, startSessionBus, teardown,
+  waitFor, xdotool,
 } from './lib/harness.mjs';
 
 const run = promisify(execFile);
@@ -45,18 +46,18 @@ async function startAccessibilityBus(env) {
 // to the bus on (the other suites turn it off).
 async function hostOnTheBus(t) {
   const display = await startDisplay({ width: 1400, height: 900 });
-  t.after(() => display.stop());
+  teardown(t, () => display.stop());
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const bus = await startSessionBus(profile);
-  t.after(() => bus.stop());
+  teardown(t, () => bus.stop());
   const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
   const env = hostEnv(display, profile, extra);
   const a11yBus = await startAccessibilityBus(env);
-  t.after(() => a11yBus.stop());
+  teardown(t, () => a11yBus.stop());
 
   const host = launchHost({ display, profile, env: extra });
-  t.after(async () => { host.kill(); await host.exited; });
+  teardown(t, async () => { host.kill(); await host.exited; });
   const windowId = await findWindow(display, { pid: host.pid, host });
   return { display, env, host, windowId };
 }
@@ -81,7 +82,7 @@ test('the window shows the navigation and each named page to the accessibility b
 async function listenTo(t, env, pid) {
   const listener = spawn('/usr/bin/python3', [probe, 'listen', String(pid)], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise((resolve) => listener.on('exit', resolve));
-  t.after(async () => { listener.kill(); await exited; });
+  teardown(t, async () => { listener.kill(); await exited; });
   const events = [];
   let pending = '', errors = '';
   listener.stdout.on('data', (chunk) => {

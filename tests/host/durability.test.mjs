@@ -18,7 +18,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
 import { isDeepStrictEqual } from 'node:util';
-import { findWindow, makeProfile, sleep, startDisplay, startSession, xdotool } from './lib/harness.mjs';
+import { findWindow, makeProfile, sleep, startDisplay, startSession, teardown, xdotool } from './lib/harness.mjs';
 import { STORAGE_KEYS as KEYS } from '../shared/app-facts.mjs';
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
@@ -135,7 +135,7 @@ const QUITS = [
 
 test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS} of ${QUIT_RUNS} runs`, async (t) => {
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const failures = [];
   let saved = null;
   for (let run = 0; run <= QUIT_RUNS; run += 1) {

@@ -13,8 +13,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay, startSessionBus,
-  waitFor, xdotool, xprop,
+  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay,
+  startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
 import { tryTheNetworkInPage } from './support/network.mjs';
 import { helpersOf, launchProbed } from './support/probe.mjs';
@@ -36,7 +36,7 @@ after(async () => {
 async function probedHost(t, options = {}) {
   const profile = options.profile ?? await makeProfile();
   const host = await launchProbed({ display, profile, ...options });
-  t.after(async () => {
+  teardown(t, async () => {
     host.killGroup();
     await host.exited;
     if (!options.profile) await profile.remove();
@@ -142,7 +142,7 @@ async function startRecorder(t) {
     response.end('x');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => server.close(resolve)));
+  teardown(t, () => new Promise((resolve) => server.close(resolve)));
   return { base: `http://127.0.0.1:${server.address().port}`, hits };
 }
 
@@ -167,7 +167,7 @@ test('no document loads before the load rules are in place, on a first start', a
 test('a damaged stored rule list: the page still runs confined', async (t) => {
   const remote = await startRecorder(t);
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   let { host } = await probedHost(t, { profile });
   await host.whenLoaded(1);
   await closeFromPage(host);
@@ -190,7 +190,7 @@ test('a damaged stored rule list: the page still runs confined', async (t) => {
 test('with a rule store that cannot be written the rules go to a private temporary folder, removed at the end', async (t) => {
   const remote = await startRecorder(t);
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   await mkdir(path.join(profile.cacheHome, APP_CLASS), { recursive: true });
   await writeFile(path.join(profile.cacheHome, APP_CLASS, 'content-rules'), '');
   const tmp = path.join(profile.root, 'tmp');
@@ -212,7 +212,7 @@ test('with a rule store that cannot be written the rules go to a private tempora
 
 test('when the rules can be compiled nowhere, nothing loads: a message, then 101 and one line', async (t) => {
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   await mkdir(path.join(profile.cacheHome, APP_CLASS), { recursive: true });
   await writeFile(path.join(profile.cacheHome, APP_CLASS, 'content-rules'), '');
   const file = path.join(profile.root, 'a-file');
@@ -234,7 +234,7 @@ for (const [what, make] of [
 ]) {
   test(`${what}: a message naming it, 101 and one line, and no page ever runs`, async (t) => {
     const profile = await makeProfile();
-    t.after(() => profile.remove());
+    teardown(t, () => profile.remove());
     const made = await make(profile);
     const { env = {}, folder = made } = typeof made === 'string' ? {} : made;
     const { host } = await probedHost(t, { profile, env });
@@ -397,7 +397,7 @@ test('a failure while the engine is released ends with a diagnostic and a non-ze
 
 test('the inspector variables are gone from the environment before the first thread starts', async (t) => {
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const log = path.join(profile.root, 'environment.log');
   const { host } = await probedHost(t, {
     profile,
@@ -414,7 +414,7 @@ test('the inspector variables are gone from the environment before the first thr
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
   test(`${signal} to the whole process group closes in order: exit 0 and the last save kept`, async (t) => {
     const profile = await makeProfile();
-    t.after(() => profile.remove());
+    teardown(t, () => profile.remove());
     let { host } = await probedHost(t, { profile });
     await host.whenLoaded(1);
     const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
@@ -433,9 +433,9 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
 for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, { held: 'past the bound of the wait', pastTheBound: true }]) {
   test(`a launch during the close, with the network helper held ${held}: one engine at a time, and the last save`, async (t) => {
     const profile = await makeProfile();
-    t.after(() => profile.remove());
+    teardown(t, () => profile.remove());
     const bus = await startSessionBus(profile);
-    t.after(() => bus.stop());
+    teardown(t, () => bus.stop());
     const { host } = await probedHost(t, { profile, env: bus.env });
     await host.whenLoaded(1);
     const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
@@ -451,15 +451,15 @@ for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, 
         await sleep(15);
       }
     })();
-    t.after(() => { watching = false; return watch; });
+    teardown(t, () => { watching = false; return watch; });
     process.kill(network[0], 'SIGSTOP');
-    t.after(() => { try { process.kill(network[0], 'SIGCONT'); } catch { /* gone */ } });
+    teardown(t, () => { try { process.kill(network[0], 'SIGCONT'); } catch { /* gone */ } });
     await closeFromPage(host);
     await waitFor(async () => (await countWindows(display)) === 0, { what: 'the window to close' });
     assert.equal(host.hasExited(), false, 'the close waits for the helpers');
 
     const second = launchHost({ display, profile, env: bus.env });
-    t.after(async () => { second.killGroup(); await second.exited; });
+    teardown(t, async () => { second.killGroup(); await second.exited; });
     const secondStatus = await Promise.race([second.exited, sleep(15000).then(() => 'still running')]);
     assert.deepEqual(secondStatus, { code: 0, signal: null }, 'the second launch handed over to the first');
     if (pastTheBound) {
@@ -534,7 +534,7 @@ test('the profile and cache folders are the user\'s alone: new under umask 022, 
   await writeFile(umasked, `#!/bin/sh\numask 022\nexec '${releaseBin}'\n`);
   await chmod(umasked, 0o755);
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const dataDir = path.join(profile.dataHome, APP_CLASS);
   const cacheDir = path.join(profile.cacheHome, APP_CLASS);
 

@@ -12,8 +12,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  countWindows, findWindow, launchHost, makeProfile, releaseBin, sharedSession, sleep, startSession, waitFor,
-  windowGeometry, xdotool,
+  countWindows, findWindow, launchHost, makeProfile, releaseBin, sharedSession, sleep,
+  startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
 import { tryTheNetworkInPage } from './support/network.mjs';
 import { PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
@@ -50,7 +50,7 @@ async function startRecorder(t) {
     response.end('<script>parent.postMessage(typeof vimoraHost, "*")</script>');
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => server.close(resolve)));
+  teardown(t, () => new Promise((resolve) => server.close(resolve)));
   return { base: `http://127.0.0.1:${server.address().port}`, hits };
 }
 
@@ -284,7 +284,7 @@ test('a run through all seven pages of the release build opens no network connec
   await chmod(traced, 0o755);
   const releaseProfile = await makeProfile();
   const host = launchHost({ bin: traced, display: shared.display, profile: releaseProfile });
-  t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
+  teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
 
   const windowId = await findWindow(shared.display, { host });
   await sleep(2000);  // the document loaded and painted
@@ -336,7 +336,7 @@ test('the release build opens no developer tools, by key or by WebKit\'s inspect
     display: shared.display, profile: releaseProfile,
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
   });
-  t.after(async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
+  teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
   const windowId = await findWindow(shared.display, { pid: host.pid, host });
   await sleep(2000);
   const windowsBefore = await countWindows(shared.display);

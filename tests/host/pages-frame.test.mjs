@@ -2,7 +2,7 @@
 // computed by the engine, navigation by real clicks, the live dashboard, and the narrow layout.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeProfile, startDisplay } from './lib/harness.mjs';
+import { makeProfile, startDisplay, teardown } from './lib/harness.mjs';
 import { openApp, pageZoomEnv, resizeWindow } from './support/app.mjs';
 import { THEME, rgb } from '../shared/theme.mjs';
 
@@ -181,10 +181,10 @@ test('the narrow layout holds at a viewport of 768 CSS pixels and not at 769', a
   // The window is at least 800 pixels wide, so the viewport is narrowed by page zoom instead:
   // at zoom 2 a window of 1536 pixels shows 768 CSS pixels, and one of 1538 shows 769.
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const env = await pageZoomEnv(profile.root, 2);
   const app = await openApp({ display, profile, env });
-  t.after(() => app.close());
+  teardown(t, () => app.close());
 
   const layout = () => app.execute(() => {
     const style = (sel) => getComputedStyle(document.querySelector(sel));

@@ -5,7 +5,7 @@
 // raises the SOS alarm with a real press-and-hold.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeProfile, startDisplay } from './lib/harness.mjs';
+import { makeProfile, startDisplay, teardown } from './lib/harness.mjs';
 import { openApp } from './support/app.mjs';
 
 // Markup and an ampersand in the contact must come back as the same characters, never as elements;
@@ -24,7 +24,7 @@ after(async () => { await profile?.remove(); await display?.stop(); });
 
 test('first run: saving the contact, the reminder settings, an assessment and the schedule', async (t) => {
   const app = await openApp({ display, profile, killGroupOnExit: true });
-  t.after(() => app.close());
+  teardown(t, () => app.close());
 
   await app.click('.nav-item[data-page=sos]');
   await app.type('#emergencyContact', `  ${CONTACT}\u3000`);
@@ -81,7 +81,7 @@ test('first run: saving the contact, the reminder settings, an assessment and th
 
 test('second run: the pages show what was saved, and a real press-and-hold names the contact', async (t) => {
   const app = await openApp({ display, profile });
-  t.after(() => app.close());
+  teardown(t, () => app.close());
 
   assert.deepEqual(await app.execute(() => {
     const byId = (id) => document.getElementById(id);

@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { automationBin, closeWithEscape, findWindow, launchHost, makeProfile, startDisplay } from './lib/harness.mjs';
+import { automationBin, closeWithEscape, findWindow, launchHost, makeProfile, startDisplay, teardown } from './lib/harness.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -34,7 +34,7 @@ after(async () => {
 test('a start logs nothing on the way to app.html, and the redirect script runs there without an error', async (t) => {
   const profile = await makeProfile();
   const host = launchHost({ bin: automationBin, display, profile, env: { LD_PRELOAD: probe } });
-  t.after(async () => { host.killGroup(); await host.exited; await profile.remove(); });
+  teardown(t, async () => { host.killGroup(); await host.exited; await profile.remove(); });
   const windowId = await findWindow(display, { host });
 
   // Escape closes the window only once app.html has bound it, with the host's bridge present: an

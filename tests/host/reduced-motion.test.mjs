@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { makeProfile, startDisplay, startSession } from './lib/harness.mjs';
+import { makeProfile, startDisplay, startSession, teardown } from './lib/harness.mjs';
 
 /** What moves in the window: the media query's answer and the endless animations running. */
 function motion(session) {
@@ -25,16 +25,16 @@ const CASES = [
 for (const { name, settings, expected } of CASES) {
   test(`the status dot in the real window, ${name}`, async (t) => {
     const display = await startDisplay({ width: 1400, height: 900 });
-    t.after(() => display.stop());
+    teardown(t, () => display.stop());
     const profile = await makeProfile();
-    t.after(() => profile.remove());
+    teardown(t, () => profile.remove());
     if (settings) {
       const dir = path.join(profile.env.XDG_CONFIG_HOME, 'gtk-3.0');
       await mkdir(dir, { recursive: true });
       await writeFile(path.join(dir, 'settings.ini'), settings);
     }
     const session = await startSession({ display, profile });
-    t.after(() => session.close());
+    teardown(t, () => session.close());
     const seen = await motion(session);
     for (const [key, value] of Object.entries(expected)) assert.deepEqual(seen[key], value, key);
   });

@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { makeProfile, startDisplay, startSession } from './lib/harness.mjs';
+import { makeProfile, startDisplay, startSession, teardown } from './lib/harness.mjs';
 
 let display;
 before(async () => { display = await startDisplay(); });
@@ -12,11 +12,11 @@ after(() => display?.stop());
 
 test('a value saved in one run is read in the next, from the profile under XDG_DATA_HOME', async (t) => {
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const value = `saved ${Date.now()} 中文 ✓`;
 
   let session = await startSession({ display, profile });
-  t.after(() => session.close());
+  teardown(t, () => session.close());
   assert.equal(await session.execute(() => location.origin), 'vimora://app');
   assert.equal(await session.execute((v) => { localStorage.setItem('persisted', v); return localStorage.getItem('persisted'); }, value), value);
   assert.deepEqual(await session.closeFromPage(), { code: 0 });

@@ -7,9 +7,8 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay, startSessionBus,
-  waitFor,
-  windowGeometry, xdotool, xprop,
+  APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay,
+  startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -21,7 +20,7 @@ after(() => display?.stop());
 async function withHost(t, options = {}) {
   const profile = await makeProfile();
   const host = launchHost({ display, profile, ...options });
-  t.after(async () => { host.killGroup(); await host.exited; await profile.remove(); });
+  teardown(t, async () => { host.killGroup(); await host.exited; await profile.remove(); });
   const windowId = await findWindow(display, { pid: host.pid, host });
   return { host, profile, windowId };
 }
@@ -61,7 +60,7 @@ test('Escape in the page closes the window and the process exits with 0', async 
 
 test('without a display the host exits with 101 and one line on standard error', async (t) => {
   const profile = await makeProfile();
-  t.after(() => profile.remove());
+  teardown(t, () => profile.remove());
   const host = launchHost({ display: null, profile });
   const status = await host.exited;
   assert.deepEqual(status, { code: 101, signal: null });
@@ -75,7 +74,7 @@ test('a second launch presents the running window and ends', async (t) => {
   const bus = await startSessionBus(profile);
   const env = bus.env;
   const first = launchHost({ display, profile, env });
-  t.after(async () => {
+  teardown(t, async () => {
     first.killGroup();
     await first.exited;
     await bus.stop();

@@ -37,6 +37,10 @@
 //   screenshotDisplay(display, file)  writes the whole screen as PNG (ImageMagick import).
 //   waitFor(probe, {timeout, interval, what})   polls probe until it returns a truthy value.
 //   sleep(ms)
+//   teardown(t, step)                 adds a step to the end of test t. The steps run last added
+//                                     first (node:test runs t.after hooks first added first, which
+//                                     would stop the display or remove a profile under a host that
+//                                     still runs), each even when one before it failed.
 //
 //   startSession({display, profile, bin, env, killGroupOnExit, waitForApp})
 //                                     → Session: starts WebKitWebDriver and, through it, the
@@ -69,10 +73,10 @@
 //                                     startSession; a test may replace `session` (a restart).
 //
 // Typical use:
-//   const display = await startDisplay();  after(() => display.stop());
-//   const profile = await makeProfile();   after(() => profile.remove());
+//   const display = await startDisplay();  teardown(t, () => display.stop());
+//   const profile = await makeProfile();   teardown(t, () => profile.remove());
 //   const session = await startSession({ display, profile });
-//   t.after(() => session.close());
+//   teardown(t, () => session.close());
 //   assert.equal(await session.execute(() => document.title), '…');
 import { spawn, execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -104,6 +108,25 @@ export async function waitFor(probe, { timeout = 20000, interval = 50, what = 'c
     if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${what}`);
     await sleep(interval);
   }
+}
+
+const teardownSteps = new WeakMap();
+
+export function teardown(t, step) {
+  let steps = teardownSteps.get(t);
+  if (!steps) {
+    steps = [];
+    teardownSteps.set(t, steps);
+    t.after(async () => {
+      const failures = [];
+      while (steps.length > 0) {
+        try { await steps.pop()(); } catch (e) { failures.push(e); }
+      }
+      if (failures.length === 1) throw failures[0];
+      if (failures.length > 1) throw new AggregateError(failures, 'teardown steps failed');
+    });
+  }
+  steps.push(step);
 }
 
 export async function startDisplay({ width = 1600, height = 1000 } = {}) {
@@ -149,7 +172,8 @@ export async function makeProfile() {
       XDG_RUNTIME_DIR: dirs.runtime,
       DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(dirs.runtime, 'no-bus')}`,
     },
-    remove: () => rm(root, { recursive: true, force: true }),
+    // A helper process killed a moment ago may still be closing files in it.
+    remove: () => rm(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }),
   };
 }
 
@@ -349,6 +373,8 @@ export async function startSession({ display, profile, bin = automationBin, env 
         resolve({ code: Number(text) });
       } catch { /* not yet */ }
     }, 20);
+    // A session a failed test never closed must not keep its file's process alive for ever.
+    timer.unref();
     stopPolling = () => clearInterval(timer);
   });
 
