@@ -55,8 +55,8 @@ set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED nod
 add_test(NAME fuzz-replay COMMAND "${_vimora_root}/tests/fuzz/run.sh" replay)
 set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 30)
 
-add_test(NAME clang-tidy COMMAND "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}")
-set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 1800 COST 60)
+add_test(NAME clang-tidy COMMAND "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
+set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 60)
 
 add_test(NAME clang-format COMMAND "${_vimora_root}/scripts/check-format.sh")
 set_tests_properties(clang-format PROPERTIES LABELS format)
