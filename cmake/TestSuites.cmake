@@ -1,8 +1,9 @@
 # Every test suite as a CTest test with a label of its own, so one suite runs alone:
 #   ctest --test-dir build/test -L unit | asan | page | host | packaging | fuzz | tidy | format
 # The test preset runs two at a time, the costliest first: COST orders them (CTest replaces it
-# with the times it measured once a build tree has run them), so that the host suite, the
-# longest, starts at once and the others share the second slot.
+# with the times it measured once a build tree has run them). The page suite, the most processor
+# time of all, and the host suite, which mostly waits for windows and processes, start at once;
+# the short ones follow the host suite in its slot.
 # The unit tests are registered beside their target in the root CMakeLists.txt.
 # Included from the root CMakeLists.txt when the tests are built.
 
@@ -30,12 +31,12 @@ set_tests_properties(node-runtime PROPERTIES FIXTURES_SETUP node_packages LABELS
 # the suites of this build.
 add_test(NAME unit-asan COMMAND "${CMAKE_COMMAND}" --workflow --preset asan
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 300)
+set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 
 # Two files at a time: each drives a Chromium of its own under a paused clock, so they do not race.
 add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=2 ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 200)
+set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 400)
 
 # Two files at a time as well: each starts its own Xvfb, and its profiles, buses, servers and
 # scratch folders are its own (tests/host/lib/harness.mjs), so two files share nothing; a new file
@@ -47,16 +48,16 @@ add_test(NAME host
                  "VIMORA_RELEASE_BIN=$<TARGET_FILE:aroven-vimora>" "VIMORA_AUTOMATION_BIN=${_vimora_automation_bin}"
                  "${_vimora_node}" --test --test-concurrency=2 --test-force-exit ${_vimora_spec} tests/host/
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 1000)
+set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 300)
 
 add_test(NAME packaging COMMAND "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED node_packages TIMEOUT 900 COST 15)
 
 add_test(NAME fuzz-replay COMMAND "${_vimora_root}/tests/fuzz/run.sh" replay)
-set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 30)
+set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 20)
 
 add_test(NAME clang-tidy COMMAND "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
-set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 60)
+set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 40)
 
 add_test(NAME clang-format COMMAND "${_vimora_root}/scripts/check-format.sh")
 set_tests_properties(clang-format PROPERTIES LABELS format)
