@@ -215,11 +215,18 @@ export function launchHost({ bin = releaseBin, display, profile, env = {} }) {
   let out = '', err = '';
   child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { err += d; });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  const closed = new Promise((resolve) => child.on('close', resolve));
+  // A binary that cannot be started (not built, say) ends the host at once, with the reason on
+  // its standard error, rather than leave every wait for it hanging.
+  let failed = false;
+  child.on('error', (error) => { failed = true; err += `${error.message}\n`; });
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => resolve({ code, signal }));
+    child.on('error', () => resolve({ code: null, signal: null }));
+  });
+  const closed = new Promise((resolve) => { child.on('close', resolve); child.on('error', resolve); });
   return {
     pid: child.pid,
-    hasExited: () => child.exitCode !== null || child.signalCode !== null,
+    hasExited: () => failed || child.exitCode !== null || child.signalCode !== null,
     exited: exited.then(async (status) => { await closed; return status; }),
     stdout: () => out,
     stderr: () => err,
