@@ -12,14 +12,12 @@ import {
   findWindow, hostEnv, launchHost, makeProfile, sleep, startDisplay, startSessionBus, teardown,
   waitFor, xdotool,
 } from './lib/harness.mjs';
+import { PAGES } from '../shared/app-facts.mjs';
 
 const run = promisify(execFile);
 const probe = path.join(path.dirname(fileURLToPath(import.meta.url)), 'support/atspi-probe.py');
 
-const PAGES = [
-  ['仪表盘', '📊 仪表盘'], ['SOS求救', '🚨 SOS求救'], ['健康提醒', '⏰ 健康提醒'], ['风险评估', '📋 风险评估'],
-  ['急救知识', '🆘 急救知识'], ['AI顾问', '🤖 AI健康顾问'], ['作息设置', '📅 作息设置'],
-];
+const labelOf = (id) => PAGES.find((p) => p.id === id).label;
 
 // The accessibility bus of a desktop session: its launcher registers on the session bus and starts
 // the bus and the registry. A group of its own, so that all of it ends with the test.
@@ -70,10 +68,10 @@ test('the window shows the navigation and each named page to the accessibility b
 
   assert.equal(report.application, 'com.corvane.vimora');
   assert.deepEqual(report.navigation, {
-    role: 'landmark', name: '功能导航', buttons: PAGES.map(([label]) => label),
+    role: 'landmark', name: '功能导航', buttons: PAGES.map(({ label }) => label),
   });
-  assert.deepEqual(report.start, { regions: ['仪表盘'], headings: ['📊 仪表盘'] });
-  assert.deepEqual(report.pages, PAGES.map(([label, title]) => ({ button: label, regions: [label], headings: [title] })));
+  assert.deepEqual(report.start, { regions: [PAGES[0].label], headings: [PAGES[0].title] });
+  assert.deepEqual(report.pages, PAGES.map(({ label, title }) => ({ button: label, regions: [label], headings: [title] })));
   assert.equal(host.hasExited(), false, 'the host is still running');
 });
 
@@ -143,7 +141,7 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
   }
 
   // The SOS page, opened from the sidebar with Enter; the button held with Space for 3.5 s.
-  await tabTo('SOS求救');
+  await tabTo(labelOf('sos'));
   await key('Return');
   await tabTo('SOS 紧急求救');
   const before = ears.mark();
@@ -174,7 +172,7 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
 
   // Back to the sidebar, into the reminders: Tab passes each switch; Space turns 就寝提醒 on and the
   // focus stays on it.
-  await tabTo('健康提醒', true);
+  await tabTo(labelOf('reminders'), true);
   await key('Return');
   const toSwitches = await tabTo('就寝提醒');
   assert.deepEqual(toSwitches.slice(-5), ['久坐提醒', '喝水提醒', '护眼提醒', '伸展提醒', '就寝提醒']);
@@ -186,7 +184,7 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
 
   // Into the guides: Tab passes the six cards; Enter on the fourth opens it with the focus on its
   // close button, and closing gives the focus back to the card.
-  await tabTo('急救知识', true);
+  await tabTo(labelOf('knowledge'), true);
   await key('Return');
   const toCards = await tabTo('脑卒中');
   assert.deepEqual(toCards.slice(-4).map((name) => ['心肺复苏', 'AED', '海姆立克', '脑卒中'].find((g) => name.includes(g))),

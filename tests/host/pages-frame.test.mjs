@@ -4,7 +4,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeProfile, startDisplay, teardown } from './lib/harness.mjs';
 import { openApp, pageZoomEnv, resizeWindow } from './support/app.mjs';
-import { THEME, rgb } from '../shared/theme.mjs';
+import { NARROW_UP_TO, SIDEBAR_LAYOUT, THEME, rgb } from '../shared/theme.mjs';
 
 // Waits until no transition runs on the elements `css` selects (and, with `hovered`, until the
 // pointer is over the first of them), however long the machine takes to play them.
@@ -177,7 +177,7 @@ describe('the frame at the normal scale', () => {
   });
 });
 
-test('the narrow layout holds at a viewport of 768 CSS pixels and not at 769', async (t) => {
+test(`the narrow layout holds at a viewport of ${NARROW_UP_TO} CSS pixels and not at ${NARROW_UP_TO + 1}`, async (t) => {
   // The window is at least 800 pixels wide, so the viewport is narrowed by page zoom instead:
   // at zoom 2 a window of 1536 pixels shows 768 CSS pixels, and one of 1538 shows 769.
   const profile = await makeProfile();
@@ -201,15 +201,14 @@ test('the narrow layout holds at a viewport of 768 CSS pixels and not at 769', a
       button: [style('.nav-item').justifyContent, style('.nav-item').paddingLeft, style('.nav-item').paddingTop],
     };
   });
-  const narrow = {
-    viewport: 768, sidebar: 64, name: false, version: false, logoIcon: true,
-    labels: Array(7).fill(false), icons: Array(7).fill(true), iconSize: '18px', button: ['center', '12px', '12px'],
-  };
-  const wide = {
-    viewport: 769, sidebar: 200, name: true, version: true, logoIcon: true,
-    labels: Array(7).fill(true), icons: Array(7).fill(true), iconSize: '16px', button: ['normal', '16px', '10px'],
-  };
-  for (const [width, expected] of [[1536, narrow], [1538, wide], [1536, narrow]]) {
+  const expect = (viewport, layout) => ({
+    viewport, sidebar: layout.width, name: layout.logoText, version: layout.logoText, logoIcon: true,
+    labels: Array(7).fill(layout.labels), icons: Array(7).fill(true), iconSize: layout.iconSize,
+    button: [layout.centred ? 'center' : 'normal', layout.padding.left, layout.padding.top],
+  });
+  const narrow = expect(NARROW_UP_TO, SIDEBAR_LAYOUT.narrow);
+  const wide = expect(NARROW_UP_TO + 1, SIDEBAR_LAYOUT.wide);
+  for (const [width, expected] of [[2 * narrow.viewport, narrow], [2 * wide.viewport, wide], [2 * narrow.viewport, narrow]]) {
     await resizeWindow(display, width, 720);
     await app.until((w) => innerWidth === w, [expected.viewport], { what: `a viewport of ${expected.viewport}` });
     await settled(app, '.sidebar, .sidebar *');  // the sidebar buttons ease every property over 0.2 s

@@ -7,9 +7,9 @@ import assert from 'node:assert/strict';
 import { sharedSession } from './lib/harness.mjs';
 import { openApp, savePicture } from './support/app.mjs';
 import { THEME, rgb } from '../shared/theme.mjs';
+import { ADVISOR } from '../shared/app-facts.mjs';
 
-const SLEEP_REPLY = '成年人建议每天睡7-9小时。改善睡眠技巧：① 固定作息时间 ② 睡前1小时远离屏幕 ③ 卧室保持凉爽黑暗 ④ 避免咖啡因下午后摄入 ⑤ 适度日间运动。长期失眠应就医排查。';
-const HEART_REPLY = '正常成人静息心率范围为60-100次/分钟。运动员可能低至40-50次/分钟。如果持续心动过速(>100)或心动过缓(<60且伴头晕)，建议就医。你的当前心率在正常范围内。';
+const { sleep: SLEEP_REPLY, heart: HEART_REPLY } = ADVISOR;
 
 describe('a tour of the seven pages', () => {
   const shared = sharedSession({ display: { width: 1600, height: 1000 }, open: openApp });

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { sharedApp, goTo } from './session.mjs';
+import { PAGES } from '../shared/app-facts.mjs';
 
 const app = sharedApp({ random: 0.5 });
 
@@ -35,10 +36,7 @@ async function axNodes(page, selector) {
   }
 }
 
-const NAV = [
-  ['dashboard', '仪表盘'], ['sos', 'SOS求救'], ['reminders', '健康提醒'], ['quiz', '风险评估'],
-  ['knowledge', '急救知识'], ['chat', 'AI顾问'], ['schedule', '作息设置'],
-];
+const pageNamed = (id) => PAGES.find((p) => p.id === id);
 const REMINDERS = [['久坐提醒', 'true'], ['喝水提醒', 'true'], ['护眼提醒', 'true'], ['伸展提醒', 'true'], ['就寝提醒', 'false']];
 
 // Each scene brings the page into a state; each row names an element and what the tree must say
@@ -49,10 +47,10 @@ const SCENES = [
     name: 'the frame at start-up',
     rows: [
       ['nav.sidebar', { role: 'navigation', name: '功能导航' }],
-      ...NAV.map(([id, label]) => [`.nav-item[data-page="${id}"]`, { role: 'button', name: label }]),
-      ['#pageTitle', { role: 'heading', name: '📊 仪表盘', level: 1 }],
-      ['#page-dashboard', { role: 'region', name: '仪表盘' }],
-      ...NAV.slice(1).map(([id]) => [`#page-${id}`, null]),
+      ...PAGES.map(({ id, label }) => [`.nav-item[data-page="${id}"]`, { role: 'button', name: label }]),
+      ['#pageTitle', { role: 'heading', name: pageNamed('dashboard').title, level: 1 }],
+      ['#page-dashboard', { role: 'region', name: pageNamed('dashboard').label }],
+      ...PAGES.slice(1).map(({ id }) => [`#page-${id}`, null]),
       ['#toast', null],
     ],
   },
@@ -60,9 +58,9 @@ const SCENES = [
     name: 'each page shown by its sidebar button is a region named by its label, under a heading',
     act: async (page) => { await goTo(page, 'chat'); },
     rows: [
-      ['#page-chat', { role: 'region', name: 'AI顾问' }],
+      ['#page-chat', { role: 'region', name: pageNamed('chat').label }],
       ['#page-dashboard', null],
-      ['#pageTitle', { role: 'heading', name: '🤖 AI健康顾问', level: 1 }],
+      ['#pageTitle', { role: 'heading', name: pageNamed('chat').title, level: 1 }],
       ['#chatMsgs', { role: 'log', name: '对话记录', live: 'polite' }],
     ],
   },
@@ -210,7 +208,7 @@ test('the shown page\'s sidebar button, and only that one, is marked as the curr
   const current = () => page.evaluate(() => [...document.querySelectorAll('.nav-item')]
     .filter((b) => b.getAttribute('aria-current') === 'page').map((b) => b.dataset.page));
   assert.deepEqual(await current(), ['dashboard']);
-  for (const [id] of [...NAV.slice(1), NAV[0], NAV[3], NAV[3]]) {
+  for (const { id } of [...PAGES.slice(1), PAGES[0], PAGES[3], PAGES[3]]) {
     await page.click(`.nav-item[data-page="${id}"]`);
     assert.deepEqual(await current(), [id]);
   }

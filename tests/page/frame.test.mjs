@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import pngjs from 'pngjs';
 import { openApp, until, settled, computed, sameValue, PAGES } from './harness.mjs';
-import { THEME } from '../shared/theme.mjs';
+import { NARROW_UP_TO, SIDEBAR_LAYOUT, THEME } from '../shared/theme.mjs';
 
 // The document's font list: the Windows fonts in this order, the generic family last. Fonts that
 // stand in for them on other systems may come in between.
@@ -260,10 +260,10 @@ test('the status dot blinks down to 0.3 at the middle of its cycle', async (t) =
   assert.ok(opacity[2] > 0.99, `opacity at the end of the cycle: ${opacity[2]}`);
 });
 
-// The narrow rule holds up to and including 768 CSS pixels.
-test('the narrow layout holds up to 768 CSS px wide', async (t) => {
+test(`the narrow layout holds up to ${NARROW_UP_TO} CSS px wide`, async (t) => {
   const { page } = await openApp(t);
-  for (const [width, narrow] of [[600, true], [768, true], [769, false], [1100, false], [768, true]]) {
+  const widths = [[600, true], [NARROW_UP_TO, true], [NARROW_UP_TO + 1, false], [1100, false], [NARROW_UP_TO, true]];
+  for (const [width, narrow] of widths) {
     await t.test(`${width} px: ${narrow ? 'narrow' : 'wide'}`, async () => {
       await page.setViewportSize({ width, height: 720 });
       // the buttons ease into their new padding
@@ -286,16 +286,18 @@ test('the narrow layout holds up to 768 CSS px wide', async (t) => {
           topbarPadding: getComputedStyle(document.querySelector('.topbar')).padding,
         };
       });
+      const layout = SIDEBAR_LAYOUT[narrow ? 'narrow' : 'wide'];
+      const { top, left } = layout.padding;
       assert.deepEqual(look, {
-        sidebar: narrow ? 64 : 200,
+        sidebar: layout.width,
         logoIcon: true,
-        name: !narrow,
-        ver: !narrow,
-        labels: Array(7).fill(!narrow),
+        name: layout.logoText,
+        ver: layout.logoText,
+        labels: Array(7).fill(layout.labels),
         icons: Array(7).fill(true),
-        centred: narrow,
-        padding: narrow ? '12px' : '10px 16px',
-        iconSize: narrow ? '18px' : '16px',
+        centred: layout.centred,
+        padding: top === left ? top : `${top} ${left}`,
+        iconSize: layout.iconSize,
         contentPadding: '20px',
         topbarPadding: '12px 20px',
       });

@@ -22,3 +22,12 @@ export function rgb(hex) {
   const n = parseInt(hex.slice(1), 16);
   return `rgb(${n >> 16}, ${(n >> 8) & 255}, ${n & 255})`;
 }
+
+/** The narrow layout holds up to and including this viewport width in CSS pixels, the wide one above. */
+export const NARROW_UP_TO = 768;
+
+/** The sidebar in each layout: its width, what of it shows, and its buttons' icons and padding. */
+export const SIDEBAR_LAYOUT = {
+  narrow: { width: 64, labels: false, logoText: false, iconSize: '18px', centred: true, padding: { top: '12px', left: '12px' } },
+  wide: { width: 200, labels: true, logoText: true, iconSize: '16px', centred: false, padding: { top: '10px', left: '16px' } },
+};
