@@ -113,6 +113,43 @@ constexpr bool spells_origin(const PrivateOrigin& o) {
 static_assert(spells_origin(app_config.origin));
 static_assert(main_window_grant.window_label == app_config.window.label);
 
+// GApplication's rules for an application id: at most 255 characters, two or more elements
+// separated by dots, each non-empty, of letters, digits, "_" and "-", and not starting with a
+// digit. The identifier also names the profile and cache folders and WM_CLASS: one that broke a
+// rule would keep the host from starting.
+constexpr bool is_application_id(std::string_view id) {
+    if (id.empty() || id.size() > 255) return false;
+    int elements = 0;
+    for (std::size_t start = 0; start <= id.size(); ++elements) {
+        const std::size_t end = id.find('.', start) == std::string_view::npos ? id.size() : id.find('.', start);
+        const std::string_view element = id.substr(start, end - start);
+        if (element.empty() || (element.front() >= '0' && element.front() <= '9')) return false;
+        for (const char c : element)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+                return false;
+        start = end + 1;
+    }
+    return elements >= 2;
+}
+static_assert(is_application_id(app_config.identity.identifier));
+
+// The engine writes a URL's scheme in lower case: a scheme written otherwise here would make every
+// document of the window look foreign to the checks that compare against it. A host with one of
+// ":/?#@[]\\ " would end or split the authority that they compare.
+constexpr bool is_engine_spelled(const PrivateOrigin& o) {
+    if (o.scheme.empty() || o.scheme.front() < 'a' || o.scheme.front() > 'z') return false;
+    for (const char c : o.scheme)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')) return false;
+    return !o.host.empty() && o.host.find_first_of(":/?#@[]\\ ") == std::string_view::npos;
+}
+static_assert(is_engine_spelled(app_config.origin));
+
+static_assert(app_config.window.min_width > 0 && app_config.window.min_height > 0);
+static_assert(app_config.window.min_width <= app_config.window.width &&
+                  app_config.window.min_height <= app_config.window.height,
+              "the window would open smaller than it may be");
+static_assert(!app_config.window.title.empty());
+
 inline constexpr std::size_t window_icon_side = 16;
 inline constexpr std::size_t window_icon_bytes = window_icon_side * window_icon_side * 4;
 

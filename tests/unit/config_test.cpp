@@ -16,56 +16,29 @@
 namespace vimora {
 namespace {
 
-bool is_element_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-// GApplication's rules for an application id: at most 255 characters, two or more elements
-// separated by dots, each element non-empty, of letters, digits, "_" and "-", and not starting
-// with a digit.
-bool is_application_id(std::string_view id) {
-    if (id.empty() || id.size() > 255) return false;
-    int elements = 0;
-    for (std::size_t start = 0; start <= id.size(); ++elements) {
-        const std::size_t end = std::min(id.find('.', start), id.size());
-        const std::string_view element = id.substr(start, end - start);
-        if (element.empty() || (element.front() >= '0' && element.front() <= '9') ||
-            !std::all_of(element.begin(), element.end(), is_element_char))
-            return false;
-        start = end + 1;
-    }
-    return elements >= 2;
-}
-
-// The identifier names the profile and cache folders, the GApplication and WM_CLASS: it must be
-// one folder name that GApplication takes as an application id, or the host cannot start.
-TEST(Configuration, TheIdentifierIsAnApplicationIdAndOneFolderName) {
+// The identifier names the profile and cache folders, the GApplication and WM_CLASS; the record
+// itself is held to these rules at compile time.
+TEST(Configuration, TheApplicationIdRulesRejectWhatGApplicationRejects) {
     for (const std::string_view bad : {"vimora", "com..vimora", ".com.vimora", "com.vimora.", "com/corvane.vimora",
                                        "com.1corvane.vimora", "com.corvane.vimora ", "../com.vimora", ""})
         EXPECT_FALSE(is_application_id(bad)) << bad;
-    EXPECT_TRUE(is_application_id(app_config.identity.identifier)) << app_config.identity.identifier;
+    for (const std::string_view good : {"com.corvane.vimora", "a.b", "org.example_app.Vimora-2"})
+        EXPECT_TRUE(is_application_id(good)) << good;
+    EXPECT_FALSE(is_application_id(std::string(256, 'a').replace(1, 1, ".")));
 }
 
-TEST(Configuration, TheWindowOpensAtASizeItMayHave) {
-    const WindowConfig& w = app_config.window;
-    EXPECT_GT(w.min_width, 0);
-    EXPECT_GT(w.min_height, 0);
-    EXPECT_LE(w.min_width, w.width);
-    EXPECT_LE(w.min_height, w.height);
-    EXPECT_FALSE(w.title.empty());
-}
-
-// The engine writes a URL's scheme in lower case; a scheme written otherwise here would make
-// every document of the window look foreign to the checks that compare against it.
-TEST(Configuration, ThePrivateOriginIsWrittenAsTheEngineWritesIt) {
-    const PrivateOrigin& o = app_config.origin;
-    ASSERT_FALSE(o.scheme.empty());
-    EXPECT_TRUE(o.scheme.front() >= 'a' && o.scheme.front() <= 'z') << o.scheme;
-    for (const char c : o.scheme)
-        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') << o.scheme;
-    // A host with one of these would end or split the authority that the checks compare.
-    EXPECT_FALSE(o.host.empty());
-    EXPECT_EQ(o.host.find_first_of(":/?#@[]\\ "), std::string_view::npos) << o.host;
+TEST(Configuration, TheOriginSpellingRulesRejectWhatTheEngineWritesOtherwise) {
+    for (const PrivateOrigin& o : {
+             PrivateOrigin{"Vimora", "app", "Vimora://app", "Vimora://app/"},
+             PrivateOrigin{"1vimora", "app", "1vimora://app", "1vimora://app/"},
+             PrivateOrigin{"vim_ora", "app", "vim_ora://app", "vim_ora://app/"},
+             PrivateOrigin{"", "app", "://app", "://app/"},
+             PrivateOrigin{"vimora", "", "vimora://", "vimora:///"},
+             PrivateOrigin{"vimora", "app:80", "vimora://app:80", "vimora://app:80/"},
+             PrivateOrigin{"vimora", "a/pp", "vimora://a/pp", "vimora://a/pp/"},
+         })
+        EXPECT_FALSE(is_engine_spelled(o)) << o.scheme << ' ' << o.host;
+    EXPECT_TRUE(is_engine_spelled(PrivateOrigin{"x-app+v1.0", "app", "x-app+v1.0://app", "x-app+v1.0://app/"}));
 }
 
 TEST(Configuration, TheOriginSpellingCheckRejectsRecordsThatDisagree) {

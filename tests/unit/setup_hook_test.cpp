@@ -1,4 +1,5 @@
 #include "setup_hook.hpp"
+#include "config.hpp"
 
 #include "fake_shell.hpp"
 
@@ -13,7 +14,7 @@ TEST(SetupHook, RetitlesTheMainWindowAndHandsItTheRedirectScript) {
         app.window.emplace("main");
         app.window->fail_operations = operations_fail;
         EXPECT_EQ(setup_main_window(app), std::nullopt) << "failures of title and script are ignored";
-        EXPECT_EQ(app.window->titles, std::vector<std::string>{"Aroven · Vimora — 年轻人猝死预防助手"});
+        EXPECT_EQ(app.window->titles, std::vector<std::string>{std::string{app_config.window.title}});
         EXPECT_EQ(app.window->scripts, std::vector<std::string>{std::string{redirect_script}});
         EXPECT_EQ(app.window->close_calls, 0);
     }
