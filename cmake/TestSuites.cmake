@@ -2,9 +2,11 @@
 #   ctest --test-dir build/test -L unit | asan | page | host | packaging | fuzz | tidy | format
 # The test preset runs two at a time, the costliest first: COST orders them (CTest replaces it
 # with the times it measured once a build tree has run them). The page suite, the most processor
-# time of all, and the host suite start together once the Node packages are in place; the short
-# suites follow the host suite in its slot (DEPENDS, which orders and requires nothing), rather
-# than take that slot while the packages are still being installed.
+# time of all, runs beside the builds and checks; the host suite comes last, on its own (DEPENDS,
+# which orders and requires nothing). Side by side with the page suite it took over twice as long
+# as alone, and so did the page suite: its tests wait for windows, processes and frames that a
+# loaded machine delays, and both keep animated pages on screen meanwhile, while a build only takes
+# longer by the share of the processor it loses.
 # The unit tests are registered beside their target in the root CMakeLists.txt.
 # Included from the root CMakeLists.txt when the tests are built.
 
@@ -32,7 +34,7 @@ set_tests_properties(node-runtime PROPERTIES FIXTURES_SETUP node_packages LABELS
 # the suites of this build.
 add_test(NAME unit-asan COMMAND "${CMAKE_COMMAND}" --workflow --preset asan
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60 DEPENDS host)
+set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 
 # Two files at a time: each drives a Chromium of its own under a paused clock, so they do not race.
 add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=2 ${_vimora_spec} tests/page/
@@ -50,16 +52,17 @@ add_test(NAME host
                  "VIMORA_RELEASE_BIN=$<TARGET_FILE:aroven-vimora>" "VIMORA_AUTOMATION_BIN=${_vimora_automation_bin}"
                  "${_vimora_node}" --test --test-concurrency=2 --test-force-exit --test-timeout=300000 ${_vimora_spec} tests/host/
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 300)
+set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 300
+                     DEPENDS "page;unit-asan;clang-tidy;fuzz-replay;packaging")
 
 add_test(NAME packaging COMMAND "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED node_packages TIMEOUT 900 COST 15)
 
 add_test(NAME fuzz-replay COMMAND "${_vimora_root}/tests/fuzz/run.sh" replay)
-set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 20 DEPENDS host)
+set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 20)
 
 add_test(NAME clang-tidy COMMAND "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
-set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 40 DEPENDS host)
+set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 40)
 
 add_test(NAME clang-format COMMAND "${_vimora_root}/scripts/check-format.sh")
 set_tests_properties(clang-format PROPERTIES LABELS format)
