@@ -36,8 +36,10 @@ add_test(NAME unit-asan COMMAND "${CMAKE_COMMAND}" --workflow --preset asan
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 
-# Two files at a time: each drives a Chromium of its own under a paused clock, so they do not race.
-add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=2 ${_vimora_spec} tests/page/
+# One file at a time. Each drives a Chromium of its own, which keeps about one and a half cores
+# busy; two side by side took longer than one after the other (328 s and 641 processor-seconds
+# against 260 s and 374), their waits for real frames and animations stretching with the load.
+add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=1 ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 400)
 
