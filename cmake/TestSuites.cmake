@@ -3,10 +3,10 @@
 # The test preset runs two at a time, the costliest first: COST orders them (CTest replaces it
 # with the times it measured once a build tree has run them). The page suite, the most processor
 # time of all, runs beside the builds and checks; the host suite comes last, on its own (DEPENDS,
-# which orders and requires nothing). Side by side with the page suite it took over twice as long
-# as alone, and so did the page suite: its tests wait for windows, processes and frames that a
-# loaded machine delays, and both keep animated pages on screen meanwhile, while a build only takes
-# longer by the share of the processor it loses.
+# which orders and requires nothing). Beside the page suite it took more than twice as long as on
+# its own (268 s against 99 to 117 s): its tests wait for windows, processes and frames that a
+# loaded machine delays, with animated pages on screen meanwhile, while a build only takes longer
+# by the share of the processor it loses.
 # The unit tests are registered beside their target in the root CMakeLists.txt.
 # Included from the root CMakeLists.txt when the tests are built.
 
@@ -36,9 +36,10 @@ add_test(NAME unit-asan COMMAND "${CMAKE_COMMAND}" --workflow --preset asan
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 
-# One file at a time. Each drives a Chromium of its own, which keeps about one and a half cores
-# busy; two side by side took longer than one after the other (328 s and 641 processor-seconds
-# against 260 s and 374), their waits for real frames and animations stretching with the load.
+# One file at a time. Each drives a Chromium of its own, which keeps one and a half cores busy;
+# two side by side were no faster than one after the other and took more processor time (six of
+# the files, runs taken in turn: 135 and 136 s, 266 processor-seconds each, against 115 and 133 s,
+# 209 and 243), their waits for real frames and animations stretching with the load.
 add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=1 ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 400)
