@@ -1,5 +1,6 @@
-// Shared fixture of the page suite: one Chromium per test file, a fresh browser context per test,
-// the documents served from dist/ under a made-up origin, and the page's clock under test control.
+// Shared fixture of the page suite: one Chromium per test file, a fresh start of the application
+// per test (a fresh browser context, or a reset one: see openApp), the documents served from dist/
+// under a made-up origin, and the page's clock under test control.
 import { after } from 'node:test';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
@@ -34,7 +35,7 @@ async function serve(route) {
 }
 
 /**
- * Opens app.html in a new context and returns { page, context, errors }.
+ * Opens app.html as a fresh start of the application and returns { page, context, errors }.
  * options:
  *   storage  – object of localStorage items written before the document loads
  *   time     – the page's "now" in ms since the epoch (default T0); the clock stays paused there,
@@ -49,9 +50,24 @@ async function serve(route) {
  *              markup leaves it at load (page.evaluate still works)
  *   spyStorage – true: every call of a Storage method is recorded in window.__storageLog as
  *              [method, ...arguments], from before the page script runs
- * The context is closed after the calling test when `t` is given.
+ * With a test `t`, the context is the harness's: after a test that never read `context`, it is kept
+ * for a later test with the same options (see reusableApp); after one that did, it is closed.
+ * Without `t`, the context is the caller's to close.
  */
 export async function openApp(t, options = {}) {
+  if (!t) {
+    const app = await newApp(options);
+    return { page: app.page, context: app.context, errors: app.errors };
+  }
+  const app = await reusableApp(options);
+  t.after(() => park(app));
+  const opened = { page: app.page, errors: app.errors };
+  // Not enumerable, so that a copy of the result ({ ...opened }) does not count as a use.
+  Object.defineProperty(opened, 'context', { get() { app.dirty = true; return app.context; } });
+  return opened;
+}
+
+async function newApp(options) {
   const b = await browser();
   const context = await b.newContext({
     viewport: options.viewport ?? { width: 1100, height: 720 },
@@ -60,7 +76,6 @@ export async function openApp(t, options = {}) {
     locale: 'zh-CN',
     javaScriptEnabled: options.script ?? true,
   });
-  if (t) t.after(() => context.close());
   // Everything here is local and the clock is ours: a missing element should fail fast.
   context.setDefaultTimeout(10_000);
   await context.route(`${ORIGIN}/**`, serve);
@@ -95,17 +110,80 @@ export async function openApp(t, options = {}) {
   }
 
   const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  if (options.storage) {
-    await page.goto(`${ORIGIN}/blank`);
-    await page.evaluate((items) => {
-      localStorage.clear();
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-    }, options.storage);
-  }
+  const app = { context, page, errors: [], dirty: false };
+  page.on('pageerror', (e) => app.errors.push(e));
+  // Media emulation outlives a document and a reset does not undo it.
+  const emulateMedia = page.emulateMedia.bind(page);
+  page.emulateMedia = (...args) => { app.dirty = true; return emulateMedia(...args); };
+  app.listeners = listenersOf(page);
+  if (options.storage) await writeStorage(page, options.storage);
   await page.goto(`${ORIGIN}/app.html`);
-  return { page, context, errors };
+  return app;
+}
+
+async function writeStorage(page, items) {
+  if (page.url() !== `${ORIGIN}/blank`) await page.goto(`${ORIGIN}/blank`);
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+  }, items);
+}
+
+// Contexts that earlier tests of this file left to later ones, the least recently used first, each
+// on a blank document (so that it draws nothing meanwhile). A new context costs about five times
+// the processor time of a reset (1.0 against 0.2 processor-seconds here), and the page suite opens
+// the application some 150 times, often alternating between two or three sets of options.
+const parked = [];
+const PARKED_AT_MOST = 3;
+
+// Which events of the page have listeners, and how many: the harness's own and Playwright's.
+function listenersOf(page) {
+  return page.eventNames().map((name) => `${String(name)}:${page.listenerCount(name)}`).sort().join(' ');
+}
+
+// The options that shape a context; storage and time are set again for each test.
+function shapeOf({ storage, time, ...shape }) {
+  return JSON.stringify(shape);
+}
+
+/**
+ * Keeps the context of a finished test for a later one if the test left it as the harness made it:
+ * no listeners or media emulation of its own, the page still open. Otherwise closes it.
+ */
+async function park(app) {
+  const keep = !app.dirty && !app.page.isClosed() && listenersOf(app.page) === app.listeners;
+  if (keep) await app.page.goto(`${ORIGIN}/blank`).catch(() => { app.dirty = true; });
+  if (!keep || app.dirty) {
+    await app.context.close().catch(() => {});
+    return;
+  }
+  parked.push(app);
+  if (parked.length > PARKED_AT_MOST) await parked.shift().context.close().catch(() => {});
+}
+
+/**
+ * The application as a fresh context would start it: in a parked context with the same shape, or in
+ * a new one. The reset leaves no trace of the earlier test that a fresh start would not have: a new
+ * document (so nothing of the last one's script, focus, selection or scroll), empty page storage, the
+ * viewport asked for, no button held, the pointer where a new page has it, and the clock paused at
+ * the time asked for.
+ */
+async function reusableApp(options) {
+  const shape = shapeOf(options);
+  const at = parked.findIndex((app) => app.shape === shape);
+  if (at < 0) return Object.assign(await newApp(options), { shape });
+  const [app] = parked.splice(at, 1);
+  const { page } = app;
+  app.errors = [];
+  await writeStorage(page, options.storage ?? {});
+  for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
+  await page.mouse.move(0, 0);
+  const viewport = options.viewport ?? { width: 1100, height: 720 };
+  const size = page.viewportSize();
+  if (size.width !== viewport.width || size.height !== viewport.height) await page.setViewportSize(viewport);
+  await page.clock.setSystemTime(options.time ?? T0);
+  await page.goto(`${ORIGIN}/app.html`);
+  return app;
 }
 
 /** Reads every localStorage item of the page's origin as a plain object. */
