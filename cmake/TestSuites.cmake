@@ -1,12 +1,13 @@
 # Every test suite as a CTest test with a label of its own, so one suite runs alone:
 #   ctest --test-dir build/test -L unit | asan | page | host | packaging | fuzz | tidy | format
-# The test preset runs two at a time, the costliest first: COST orders them (CTest replaces it
+# The test preset runs three at a time, the costliest first: COST orders them (CTest replaces it
 # with the times it measured once a build tree has run them). The page suite, the most processor
-# time of all, runs beside the builds and checks; the host suite comes last, on its own (DEPENDS,
-# which orders and requires nothing). Beside the page suite it took more than twice as long as on
-# its own (268 s against 99 to 117 s): its tests wait for windows, processes and frames that a
-# loaded machine delays, with animated pages on screen meanwhile, while a build only takes longer
-# by the share of the processor it loses.
+# time of all, starts first; the builds and checks (ASan, clang-tidy, fuzz, packaging) run beside
+# it at the lowest priority (nice 19), so that they take only the processor time the browser
+# suites leave idle and never stretch them. The host suite comes after the page suite (DEPENDS,
+# which orders and requires nothing): beside it, it took more than twice as long as on its own
+# (268 s against 99 to 117 s), its tests waiting for windows, processes and frames that a loaded
+# machine delays, while a build at the lowest priority only takes longer.
 # The unit tests are registered beside their target in the root CMakeLists.txt.
 # Included from the root CMakeLists.txt when the tests are built.
 
@@ -32,7 +33,7 @@ set_tests_properties(node-runtime PROPERTIES FIXTURES_SETUP node_packages LABELS
 
 # The unit tests once more, in a Debug build of their own under ASan+UBSan (preset asan), beside
 # the suites of this build.
-add_test(NAME unit-asan COMMAND "${CMAKE_COMMAND}" --workflow --preset asan
+add_test(NAME unit-asan COMMAND nice -n 19 "${CMAKE_COMMAND}" --workflow --preset asan
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 
@@ -56,15 +57,15 @@ add_test(NAME host
                  "${_vimora_node}" --test --test-concurrency=2 --test-force-exit --test-timeout=300000 ${_vimora_spec} tests/host/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 300
-                     DEPENDS "page;unit-asan;clang-tidy;fuzz-replay;packaging")
+                     DEPENDS page)
 
-add_test(NAME packaging COMMAND "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
+add_test(NAME packaging COMMAND nice -n 19 "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED node_packages TIMEOUT 900 COST 15)
 
-add_test(NAME fuzz-replay COMMAND "${_vimora_root}/tests/fuzz/run.sh" replay)
+add_test(NAME fuzz-replay COMMAND nice -n 19 "${_vimora_root}/tests/fuzz/run.sh" replay)
 set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 20)
 
-add_test(NAME clang-tidy COMMAND "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
+add_test(NAME clang-tidy COMMAND nice -n 19 "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
 set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 40)
 
 add_test(NAME clang-format COMMAND "${_vimora_root}/scripts/check-format.sh")
