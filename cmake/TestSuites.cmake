@@ -44,8 +44,14 @@ set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=1 ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 400)
+# The page suite's soak, apart: one test that keeps one core busy for most of a minute, nothing else
+# of the suite beside it. It starts when the rest of the page suite is done, beside the host suite
+# and below it in priority, on the processor time the host suite's waits leave idle.
+add_test(NAME page-soak COMMAND nice -n 19 "${_vimora_node}" --test ${_vimora_spec} tests/page-soak/
+         WORKING_DIRECTORY "${_vimora_root}")
+set_tests_properties(page-soak PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 50 DEPENDS page)
 
-# Two files at a time as well: each starts its own Xvfb, and its profiles, buses, servers and
+# Host files run two at a time: each starts its own Xvfb, and its profiles, buses, servers and
 # scratch folders are its own (tests/host/lib/harness.mjs), so two files share nothing; a new file
 # keeps to that. None waits a fixed time for something the machine's load can delay.
 # --test-force-exit: a process a failed test left behind must not hold its file open until the

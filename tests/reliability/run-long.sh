@@ -15,7 +15,7 @@ for part in "${@:-soak fuzz durability rss hints}"; do
     echo "== $name → $log"
     case "$name" in
       # 24 simulated hours on each of the seven pages, in Chromium under the controlled clock.
-      soak) VIMORA_SOAK_HOURS=24 scripts/node.sh --test --test-reporter=spec tests/page/soak.test.mjs ;;
+      soak) VIMORA_SOAK_HOURS=24 scripts/node.sh --test --test-reporter=spec tests/page-soak/soak.test.mjs ;;
       # Each libFuzzer target for 10 minutes.
       fuzz) tests/fuzz/run.sh long 600 ;;
       # 50 fast quits with a group kill, 10 group SIGTERMs right after the saves, and 10 group

@@ -8,7 +8,7 @@
 // VIMORA_SOAK_HOURS sets the simulated hours per page (default 1, the CI form; 24 for the long run).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp } from './harness.mjs';
+import { openApp } from '../page/harness.mjs';
 
 const HOURS = Number(process.env.VIMORA_SOAK_HOURS || 1);
 const HOUR = 3_600_000;
