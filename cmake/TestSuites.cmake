@@ -3,8 +3,9 @@
 # The test preset runs three at a time, the costliest first: COST orders them (CTest replaces it
 # with the times it measured once a build tree has run them). The page suite, the most processor
 # time of all, starts first; the builds and checks (ASan, clang-tidy, fuzz, packaging) run beside
-# it at the lowest priority (nice 19), so that they take only the processor time the browser
-# suites leave idle and never stretch them. The host suite comes after the page suite (DEPENDS,
+# it at the lowest priority (nice 19), so that they take mostly the processor time the browser
+# suites leave idle (one run after the other, on one built tree: CTest 474 s, against 563 s with
+# two at a time and all at the same priority). The host suite comes after the page suite (DEPENDS,
 # which orders and requires nothing): beside it, it took more than twice as long as on its own
 # (268 s against 99 to 117 s), its tests waiting for windows, processes and frames that a loaded
 # machine delays, while a build at the lowest priority only takes longer.
