@@ -9,7 +9,9 @@
 # which orders and requires nothing): beside it, it took more than twice as long as on its own
 # (268 s against 99 to 117 s), its tests waiting for windows, processes and frames that a loaded
 # machine delays, while a build at the lowest priority only takes longer.
-# The unit tests are registered beside their target in the root CMakeLists.txt.
+# The tree's own build is a test too, the first to start, so that the page suite, which needs none
+# of it, runs beside it instead of after it; the suites that need it wait for it (FIXTURES_REQUIRED
+# built). The unit tests are registered beside their target in the root CMakeLists.txt.
 # Included from the root CMakeLists.txt when the tests are built.
 
 set(_vimora_root "${PROJECT_SOURCE_DIR}")
@@ -23,6 +25,17 @@ if(TARGET aroven-vimora-automation)
 else()
   set(_vimora_automation_bin "$<TARGET_FILE:aroven-vimora>")
 endif()
+
+# A sanitizer tree runs only the unit tests (preset asan).
+if(VIMORA_SANITIZE)
+  set(_vimora_built_targets vimora_unit_tests)
+else()
+  set(_vimora_built_targets all)
+endif()
+cmake_host_system_information(RESULT _vimora_cores QUERY NUMBER_OF_LOGICAL_CORES)
+add_test(NAME build COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --parallel ${_vimora_cores}
+                            --target ${_vimora_built_targets})
+set_tests_properties(build PROPERTIES FIXTURES_SETUP built LABELS build TIMEOUT 1200 COST 1000)
 
 # The npm packages of the browser suites and the icon checks, installed as the lock file pins them.
 add_test(NAME node-packages COMMAND npm ci --no-audit --no-fund --loglevel=error
@@ -63,11 +76,11 @@ add_test(NAME host
                  "VIMORA_RELEASE_BIN=$<TARGET_FILE:aroven-vimora>" "VIMORA_AUTOMATION_BIN=${_vimora_automation_bin}"
                  "${_vimora_node}" --test --test-concurrency=2 --test-force-exit --test-timeout=300000 ${_vimora_spec} tests/host/
          WORKING_DIRECTORY "${_vimora_root}")
-set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 300
+set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED "node_packages;built" TIMEOUT 1200 COST 300
                      DEPENDS page)
 
 add_test(NAME packaging COMMAND nice -n 19 "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
-set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED node_packages TIMEOUT 900 COST 15)
+set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED "node_packages;built" TIMEOUT 900 COST 15)
 
 add_test(NAME fuzz-replay COMMAND nice -n 19 "${_vimora_root}/tests/fuzz/run.sh" replay)
 set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 20)
