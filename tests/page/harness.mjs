@@ -130,9 +130,10 @@ async function writeStorage(page, items) {
 }
 
 // Contexts that earlier tests of this file left to later ones, the least recently used first, each
-// on a blank document (so that it draws nothing meanwhile). A new context costs about five times
-// the processor time of a reset (1.0 against 0.2 processor-seconds here), and the page suite opens
-// the application some 150 times, often alternating between two or three sets of options.
+// on a blank document (so that it draws nothing meanwhile). A new context costs about three times
+// the processor time of a reset (1.1 against 0.3 to 0.45 processor-seconds here), and the page
+// suite opens the application some 150 times, often alternating between two or three sets of
+// options.
 const parked = [];
 const PARKED_AT_MOST = 3;
 
