@@ -1,23 +1,26 @@
 # Every test suite as a CTest test with a label of its own, so one suite runs alone:
 #   ctest --test-dir build/test -L unit | asan | page | host | packaging | fuzz | tidy | format
 # The test preset runs three at a time, the costliest first: COST orders them (CTest replaces it
-# with the times it measured once a build tree has run them). The page suite, the most processor
-# time of all, starts first; the builds and checks (ASan, clang-tidy, fuzz, packaging) run beside
-# it at the lowest priority (nice 19), so that they take mostly the processor time the browser
-# suites leave idle (one run after the other, on one built tree: CTest 474 s, against 563 s with
-# two at a time and all at the same priority). The host suite comes after the page suite (DEPENDS,
-# which orders and requires nothing): beside it, it took more than twice as long as on its own
-# (268 s against 99 to 117 s), its tests waiting for windows, processes and frames that a loaded
-# machine delays, while a build at the lowest priority only takes longer.
-# The tree's own build is a test too, the first to start, so that the page suite, which needs none
-# of it, runs beside it instead of after it; the suites that need it wait for it (FIXTURES_REQUIRED
-# built). The unit tests are registered beside their target in the root CMakeLists.txt.
+# with the times it measured once a build tree has run them).
+# - This tree's own build is a test too (`build`), and the page suite, which needs none of it and is
+#   the most processor time of all, starts beside it; the suites that need the build wait for it
+#   (FIXTURES_REQUIRED built). The unit tests are registered beside their target in the root
+#   CMakeLists.txt.
+# - The other builds and checks (ASan, clang-tidy, fuzz, packaging) run beside the page suite at the
+#   lowest priority, so that they take mostly the processor time the browser suites leave idle (one
+#   run after the other, on one built tree: CTest 474 s, against 563 s with two at a time and all at
+#   the same priority).
+# - The host suite comes after the page suite (DEPENDS, which orders and requires nothing): beside
+#   it, it took more than twice as long as on its own (268 s against 99 to 117 s), its tests waiting
+#   for windows, processes and frames that a loaded machine delays.
 # Included from the root CMakeLists.txt when the tests are built.
 
 set(_vimora_root "${PROJECT_SOURCE_DIR}")
 # Node 20 or newer, the system's or one fetched once from the npm registry into build/node.
 set(_vimora_node "${_vimora_root}/scripts/node.sh")
 set(_vimora_spec --test-reporter=spec --test-reporter-destination=stdout)
+# The suites that only fill the processor time the browser suites leave idle.
+set(_vimora_low_priority nice -n 19)
 # The host the host suite drives: this build's automation target (or the host itself when the
 # whole build allows automation).
 if(TARGET aroven-vimora-automation)
@@ -47,7 +50,7 @@ set_tests_properties(node-runtime PROPERTIES FIXTURES_SETUP node_packages LABELS
 
 # The unit tests once more, in a Debug build of their own under ASan+UBSan (preset asan), beside
 # the suites of this build.
-add_test(NAME unit-asan COMMAND nice -n 19 "${CMAKE_COMMAND}" --workflow --preset asan
+add_test(NAME unit-asan COMMAND ${_vimora_low_priority} "${CMAKE_COMMAND}" --workflow --preset asan
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 
@@ -61,7 +64,7 @@ set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages
 # The page suite's soak, apart: one test that keeps one core busy for most of a minute, nothing else
 # of the suite beside it. It starts when the rest of the page suite is done, beside the host suite
 # and below it in priority, on the processor time the host suite's waits leave idle.
-add_test(NAME page-soak COMMAND nice -n 19 "${_vimora_node}" --test ${_vimora_spec} tests/page-soak/
+add_test(NAME page-soak COMMAND ${_vimora_low_priority} "${_vimora_node}" --test ${_vimora_spec} tests/page-soak/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page-soak PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 50 DEPENDS page)
 
@@ -79,13 +82,13 @@ add_test(NAME host
 set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED "node_packages;built" TIMEOUT 1200 COST 300
                      DEPENDS page)
 
-add_test(NAME packaging COMMAND nice -n 19 "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
+add_test(NAME packaging COMMAND ${_vimora_low_priority} "${_vimora_root}/tests/packaging/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(packaging PROPERTIES LABELS packaging FIXTURES_REQUIRED "node_packages;built" TIMEOUT 900 COST 15)
 
-add_test(NAME fuzz-replay COMMAND nice -n 19 "${_vimora_root}/tests/fuzz/run.sh" replay)
+add_test(NAME fuzz-replay COMMAND ${_vimora_low_priority} "${_vimora_root}/tests/fuzz/run.sh" replay)
 set_tests_properties(fuzz-replay PROPERTIES LABELS fuzz TIMEOUT 1200 COST 20)
 
-add_test(NAME clang-tidy COMMAND nice -n 19 "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
+add_test(NAME clang-tidy COMMAND ${_vimora_low_priority} "${_vimora_root}/scripts/check-tidy.sh" "${CMAKE_BINARY_DIR}/tidy")
 set_tests_properties(clang-tidy PROPERTIES LABELS tidy TIMEOUT 600 COST 40)
 
 add_test(NAME clang-format COMMAND "${_vimora_root}/scripts/check-format.sh")
