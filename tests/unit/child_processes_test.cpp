@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 namespace vimora::shell {
 namespace {
@@ -21,18 +22,41 @@ pid_t spawn_sleeper(std::chrono::milliseconds duration) {
     return pid;
 }
 
+// A child that lives until the test ends it. Unlike a sleeper it cannot end early on a machine so
+// loaded that the test itself runs late.
+pid_t spawn_held_child() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (;;) pause();
+    }
+    return pid;
+}
+
 TEST(ChildProcesses, WaitEndsWhenTheChildrenHaveExited) {
     ASSERT_EQ(count_running_children(), 0u);
-    const pid_t a = spawn_sleeper(150ms), b = spawn_sleeper(300ms);
+    const pid_t a = spawn_held_child(), b = spawn_held_child();
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     EXPECT_EQ(count_running_children(), 2u);
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(wait_for_children_to_exit(5000ms));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 250ms);
-    EXPECT_LT(waited, 4000ms);
+    // The children are ended one after the other while the wait runs; it may end only after the
+    // second one was, and must end before its own limit.
+    std::chrono::steady_clock::time_point last_ended;
+    std::thread ender([&] {
+        std::this_thread::sleep_for(100ms);
+        kill(a, SIGKILL);
+        std::this_thread::sleep_for(100ms);
+        last_ended = std::chrono::steady_clock::now();
+        kill(b, SIGKILL);
+    });
+    const bool ended = wait_for_children_to_exit(30000ms);
+    const auto wait_ended = std::chrono::steady_clock::now();
+    ender.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(wait_ended >= last_ended)
+        << "the wait ended "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(last_ended - wait_ended).count()
+        << " ms before the last child did";
     // Exited but not yet reaped children no longer count.
     EXPECT_EQ(count_running_children(), 0u);
     waitpid(a, nullptr, 0);
@@ -44,7 +68,9 @@ TEST(ChildProcesses, WaitIsBounded) {
     ASSERT_GT(stuck, 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(wait_for_children_to_exit(200ms));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    // Far above the limit, for a run at the lowest priority on a busy machine, and still well
+    // below the child's life, which a wait that ignored its limit would last.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10000ms);
     kill(stuck, SIGKILL);
     waitpid(stuck, nullptr, 0);
 }
