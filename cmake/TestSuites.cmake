@@ -68,16 +68,19 @@ add_test(NAME page-soak COMMAND ${_vimora_low_priority} "${_vimora_node}" --test
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page-soak PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 50 DEPENDS page)
 
-# Host files run two at a time: each starts its own Xvfb, and its profiles, buses, servers and
-# scratch folders are its own (tests/host/lib/harness.mjs), so two files share nothing; a new file
-# keeps to that. None waits a fixed time for something the machine's load can delay.
+# Host files run three at a time: each starts its own Xvfb, and its profiles, buses, servers and
+# scratch folders are its own (tests/host/lib/harness.mjs), so files share nothing; a new file
+# keeps to that. None waits a fixed time for something the machine's load can delay. Each file
+# keeps under one core busy while it waits for windows and processes; two at a time left a third
+# of the machine idle (host 104 to 108 s in runs of the whole command, against 87 and 90 s with
+# three).
 # --test-force-exit: a process a failed test left behind must not hold its file open until the
 # suite's timeout; --test-timeout: nor may a test that waits for ever (the longest takes 30 s).
 # A failure then names its test.
 add_test(NAME host
          COMMAND "${CMAKE_COMMAND}" -E env
                  "VIMORA_RELEASE_BIN=$<TARGET_FILE:aroven-vimora>" "VIMORA_AUTOMATION_BIN=${_vimora_automation_bin}"
-                 "${_vimora_node}" --test --test-concurrency=2 --test-force-exit --test-timeout=300000 ${_vimora_spec} tests/host/
+                 "${_vimora_node}" --test --test-concurrency=3 --test-force-exit --test-timeout=300000 ${_vimora_spec} tests/host/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(host PROPERTIES LABELS host FIXTURES_REQUIRED "node_packages;built" TIMEOUT 1200 COST 300
                      DEPENDS page)
