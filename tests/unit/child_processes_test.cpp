@@ -54,8 +54,7 @@ TEST(ChildProcesses, WaitEndsWhenTheChildrenHaveExited) {
     ender.join();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(wait_ended >= last_ended)
-        << "the wait ended "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(last_ended - wait_ended).count()
+        << "the wait ended " << std::chrono::duration_cast<std::chrono::milliseconds>(last_ended - wait_ended).count()
         << " ms before the last child did";
     // Exited but not yet reaped children no longer count.
     EXPECT_EQ(count_running_children(), 0u);
