@@ -12,6 +12,8 @@ const distDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.
 
 // Monday 2 March 2026, 09:05:00 in Shanghai: a fixed "now" for every test unless one asks otherwise.
 export const T0 = Date.parse('2026-03-02T09:05:00+08:00');
+// The window size of a test that asks for none, on a new context and on a reset one alike.
+const DEFAULT_VIEWPORT = { width: 1100, height: 720 };
 
 let browserPromise;
 function browser() {
@@ -70,7 +72,7 @@ export async function openApp(t, options = {}) {
 async function newApp(options) {
   const b = await browser();
   const context = await b.newContext({
-    viewport: options.viewport ?? { width: 1100, height: 720 },
+    viewport: options.viewport ?? DEFAULT_VIEWPORT,
     deviceScaleFactor: options.scale ?? 1,
     timezoneId: options.timezone ?? 'Asia/Shanghai',
     locale: 'zh-CN',
@@ -179,7 +181,7 @@ async function reusableApp(options) {
   await writeStorage(page, options.storage ?? {});
   for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
   await page.mouse.move(0, 0);
-  const viewport = options.viewport ?? { width: 1100, height: 720 };
+  const viewport = options.viewport ?? DEFAULT_VIEWPORT;
   const size = page.viewportSize();
   if (size.width !== viewport.width || size.height !== viewport.height) await page.setViewportSize(viewport);
   await page.clock.setSystemTime(options.time ?? T0);
