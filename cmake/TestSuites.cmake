@@ -72,8 +72,8 @@ set_tests_properties(page-soak PROPERTIES LABELS page FIXTURES_REQUIRED node_pac
 # scratch folders are its own (tests/host/lib/harness.mjs), so files share nothing; a new file
 # keeps to that. None waits a fixed time for something the machine's load can delay. Each file
 # keeps under one core busy while it waits for windows and processes; two at a time left a third
-# of the machine idle (host 104 to 108 s in runs of the whole command, against 87 and 90 s with
-# three).
+# of the machine idle while the host suite ran (host 104 to 108 s in runs of the whole command,
+# against 87 and 90 s with three).
 # --test-force-exit: a process a failed test left behind must not hold its file open until the
 # suite's timeout; --test-timeout: nor may a test that waits for ever (the longest takes 30 s).
 # A failure then names its test.
