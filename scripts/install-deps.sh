@@ -12,7 +12,8 @@ for kind in "${@:-run}"; do
                  clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14 strace imagemagick lintian
                  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file
                  librsvg2-bin icnsutils
-                 at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi) ;;
+                 at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
+                 weston mutter) ;;
     bench) want+=(libbenchmark-dev chromium xdotool x11-utils webkit2gtk-driver node
                   valgrind binutils) ;;
     package) want+=(dpkg-dev file librsvg2-bin imagemagick icnsutils) ;;
