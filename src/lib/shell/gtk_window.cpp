@@ -26,19 +26,30 @@ GdkRGBA to_rgba(Rgb colour) {
 
 // Until the page's first frame the window would show the toolkit theme's window colour, then the
 // engine's empty white frames: a light flash before a dark page. The engine and this window's
-// style are given the page's own background instead (dialogs keep the theme). So is the native
-// window, which the display server fills when it maps or grows the window, before the toolkit
-// has drawn anything: otherwise whatever lies behind it shows there for that moment.
+// style are given the page's own background instead (dialogs keep the theme). Both are drawn by
+// GTK, inside the window's content, on every backend.
+//
+// Under X11 the display server itself fills the native window, when it maps or grows it, before
+// GTK has drawn anything (with or without a window manager, whose frame lies outside it): there
+// the native window takes the page's colour as well, or whatever lay behind it would show for
+// that moment. Where GTK draws the decorations itself with a shadow (Wayland always, X11 on
+// request), the native window also holds the transparent shadow margin around the window, and
+// its background would fill that margin as a band of the page's colour; the server-side fill it
+// stands for does not exist under Wayland, where nothing is shown before the first buffer GTK
+// draws. So the native window keeps no background of its own when GTK draws a shadow.
 void paint_background(GtkWindow* window, WebKitWebView* view, Rgb colour) {
     const GdkRGBA rgba = to_rgba(colour);
     webkit_web_view_set_background_color(view, &rgba);
     const String value{gdk_rgba_to_string(&rgba)};
     const std::string rule = std::string{"window { background-color: "} + value.get() + "; }";
     auto style = adopt(gtk_css_provider_new());
+    GtkStyleContext* context = gtk_widget_get_style_context(GTK_WIDGET(window));
     if (gtk_css_provider_load_from_data(style.get(), rule.c_str(), -1, nullptr) != FALSE)
-        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                       GTK_STYLE_PROVIDER(style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(style.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // GTK decides while realizing whether it draws the decorations, and marks the window so.
     gtk_widget_realize(GTK_WIDGET(window));
+    if (gtk_style_context_has_class(context, GTK_STYLE_CLASS_CSD) != FALSE) return;
     // Deprecated because GTK 3 draws every background itself; this one is the display server's,
     // from before that first drawing, which nothing else sets.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
