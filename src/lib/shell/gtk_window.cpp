@@ -88,7 +88,10 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
                             [this](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(event); });
 }
 
-MainWindow::~MainWindow() { destroy(); }
+MainWindow::~MainWindow() {
+    if (pending_close_ != 0) g_source_remove(pending_close_);
+    destroy();
+}
 
 void MainWindow::on_destroyed() {
     // The view still exists here: the window destroys its children after this handler.
@@ -128,15 +131,24 @@ std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
     return std::nullopt;
 }
 
+// A close this program orders (the page's request, an ending signal, a failure) is not a request
+// the toolkit may refuse. gtk_window_close would only queue a delete event, as the close control
+// does, and GTK drops that event while another window of this program holds the grab: a list's
+// popup or a context menu open at that moment would keep the window, and with it the program,
+// for good (a second request would find the first one pending). Nothing here answers the delete
+// event, so its only effect would be the destroy that follows it: that destroy is done here
+// instead, and the popup goes with the view. From the main loop's next turn, not at once: the
+// close may be asked inside one of the view's own signals.
 void MainWindow::close() {
-    if (window_ == nullptr || closing_) return;
-    closing_ = true;
-    // gtk_window_close goes the way of the close control (delete-event, then destroy) but only
-    // for a window that has been realized.
-    if (gtk_widget_get_realized(GTK_WIDGET(window_)))
-        gtk_window_close(window_);
-    else
-        gtk_widget_destroy(GTK_WIDGET(window_));
+    if (window_ == nullptr || pending_close_ != 0) return;
+    pending_close_ = g_idle_add(&MainWindow::on_close_turn, this);
+}
+
+gboolean MainWindow::on_close_turn(gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->pending_close_ = 0;
+    window->destroy();
+    return G_SOURCE_REMOVE;
 }
 
 void MainWindow::show() {
