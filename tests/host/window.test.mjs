@@ -10,6 +10,8 @@ import {
   APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay,
   startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
+import { launchProbed } from './support/probe.mjs';
+import { clickOnScreen, endsWithin, openModeList } from './support/desktop.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const TITLE = 'Aroven · Vimora — 年轻人猝死预防助手';
@@ -91,4 +93,16 @@ test('a second launch presents the running window and ends', async (t) => {
 
   const status = await closeWithEscape(display, first, windowId);
   assert.equal(status.code, 0);
+});
+
+// An ending signal is an order, not a request a popup can refuse: the session's end must not wait
+// on this program, whatever holds the pointer.
+test('SIGTERM while the mode list is open ends the program with 0 within 5 s', async (t) => {
+  const profile = await makeProfile();
+  const host = await launchProbed({ display, profile });
+  teardown(t, async () => { host.killGroup(); await host.exited; await profile.remove(); });
+  await host.whenLoaded(1);
+  await openModeList(host, clickOnScreen(display, await findWindow(display, { pid: host.pid, host })));
+  assert.deepEqual(await endsWithin(host, 'SIGTERM', 5000), { code: 0, signal: null });
+  assert.equal(host.stderr().trim(), '');
 });

@@ -16,13 +16,15 @@
 //                  that were not there before the launch: a band painted outside the window.
 //       The pictures come a few times a second, so a frame shown for less may go unseen: the
 //       bare-Xvfb first-frame test watches at 2 ms where the display allows reading it.
-//   openModeList(host)  → goes to the schedule page and clicks the mode list through the probe
-//       module; resolves once the list's popup holds GTK's grab.
+//   openModeList(host, click)  → goes to the schedule page and clicks the mode list, with
+//       click(x, y) at that point of the page (by default through the probe module, for sessions
+//       without a pointer); resolves once the list's popup holds GTK's grab.
+//   clickOnScreen(display, windowId)  → a click(x, y) for openModeList with the X server's pointer.
 //   endsWithin(host, signal, ms)  → the exit status, or a text saying it was still running.
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-import { sleep, waitFor } from '../lib/harness.mjs';
+import { sleep, waitFor, windowGeometry, xdotool } from '../lib/harness.mjs';
 import { THEME } from '../../shared/theme.mjs';
 
 const channels = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
@@ -107,7 +109,7 @@ export async function watchFirstFrames({ launch, shoot, geometry, scratch }) {
   return report;
 }
 
-export async function openModeList(host) {
+export async function openModeList(host, click = (x, y) => host.input(`click ${x} ${y}`)) {
   await host.run(() => navTo('schedule'));
   // The page enters with a 0.3 s animation; the list is clicked where it rests.
   await host.run(() => new Promise((resolve) => setTimeout(resolve, 400)));
@@ -115,8 +117,16 @@ export async function openModeList(host) {
     const box = document.getElementById('schMode').getBoundingClientRect();
     return [box.x + box.width / 2, box.y + box.height / 2];
   });
-  await host.input(`click ${x} ${y}`);
+  await click(x, y);
   await waitFor(async () => (await host.input('state')).grab, { timeout: 10000, what: 'the mode list to hold the grab' });
+}
+
+export function clickOnScreen(display, windowId) {
+  return async (x, y) => {
+    const { x: left, y: top } = await windowGeometry(display, windowId);
+    await xdotool(display, 'mousemove', '--sync', Math.round(left + x), Math.round(top + y));
+    await xdotool(display, 'click', '1');
+  };
 }
 
 export async function endsWithin(host, signal, ms) {
