@@ -7,7 +7,7 @@
 //                                     VIMORA_AUTOMATION_BIN, else build/release|automation/
 //   APP_CLASS                         "com.corvane.vimora", the windows' WM_CLASS
 //
-//   startDisplay({width, height})     → Display { name, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
+//   startDisplay({width, height})     → Display { name, pid, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
 //                                     on a display number the server picks itself,
 //                                     so any number of suites run side by side.
 //   makeProfile()                     → Profile { root, home, dataHome, cacheHome, env,
@@ -145,6 +145,7 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
   const name = `:${printed.trim()}`;
   return {
     name,
+    pid: xvfb.pid,  // the server's own: xvfb.sh execs it
     env: { DISPLAY: name },
     async stop() {
       if (ended) return;

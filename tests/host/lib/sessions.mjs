@@ -3,7 +3,7 @@
 // Xvfb display, with a session bus of its own). Each stands in for harness.mjs's Display, so
 // launchHost and launchProbed take it as they take an Xvfb.
 //
-//   startWeston({width, height})   → Compositor { name, env, kind: 'wayland', runtimeDir,
+//   startWeston({width, height})   → Compositor { name, env, kind: 'wayland', pid, runtimeDir,
 //                                    toplevels(), popups(), screenshot(file), stop() }.
 //     env points GTK at the compositor's socket (WAYLAND_DISPLAY as a path, GDK_BACKEND=wayland),
 //     whatever XDG_RUNTIME_DIR the host gets. It runs with --debug, without which neither the
@@ -103,6 +103,7 @@ export async function startWeston({ width = 1600, height = 1000 } = {}) {
   return {
     name: socket,
     kind: 'wayland',
+    pid: weston.child.pid,
     runtimeDir,
     env: { WAYLAND_DISPLAY: socket, GDK_BACKEND: 'wayland' },
     sceneGraph,
