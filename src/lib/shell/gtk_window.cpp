@@ -30,9 +30,10 @@ GdkRGBA to_rgba(Rgb colour) {
 // GTK, inside the window's content, on every backend.
 //
 // Under X11 the display server itself fills the native window, when it maps or grows it, before
-// GTK has drawn anything (with or without a window manager, whose frame lies outside it): there
-// the native window takes the page's colour as well, or whatever lay behind it would show for
-// that moment. Where GTK draws the decorations itself with a shadow (Wayland always, X11 on
+// GTK has drawn anything; unless a compositing window manager waits for GTK's first frame, that
+// fill is what shows for a moment (black, on a bare X server, without a colour of its own). There
+// the native window takes the page's colour as well; a window manager's frame lies outside it.
+// Where GTK draws the decorations itself with a shadow (Wayland always, X11 on
 // request), the native window also holds the transparent shadow margin around the window, and
 // its background would fill that margin as a band of the page's colour; the server-side fill it
 // stands for does not exist under Wayland, where nothing is shown before the first buffer GTK
