@@ -19,7 +19,8 @@
 //   openModeList(host, click)  → goes to the schedule page and clicks the mode list, with
 //       click(x, y) at that point of the page (by default through the probe module, for sessions
 //       without a pointer); resolves once the list's popup holds GTK's grab.
-//   clickOnScreen(display, windowId)  → a click(x, y) for openModeList with the X server's pointer.
+//   clickOnScreen(display, windowId)  → a click(x, y, button = 1) for openModeList with the X
+//       server's pointer.
 //   endsWithin(host, signal, ms)  → the exit status, or a text saying it was still running.
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
@@ -122,10 +123,10 @@ export async function openModeList(host, click = (x, y) => host.input(`click ${x
 }
 
 export function clickOnScreen(display, windowId) {
-  return async (x, y) => {
+  return async (x, y, button = 1) => {
     const { x: left, y: top } = await windowGeometry(display, windowId);
     await xdotool(display, 'mousemove', '--sync', Math.round(left + x), Math.round(top + y));
-    await xdotool(display, 'click', '1');
+    await xdotool(display, 'click', String(button));
   };
 }
 

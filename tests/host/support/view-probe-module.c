@@ -9,14 +9,15 @@
  *                        "load-finished <uri>", "context-menu offered <actions>"
  *                        (the engine's menu before the program saw it), "context-menu shown
  *                        <actions>" (what the program left to show; the module then shows nothing
- *                        itself, so no popup grabs the test's pointer), "web-view <n>" when the
+ *                        itself, so no popup grabs the test's pointer, unless
+ *                        VIMORA_TEST_SHOW_MENUS is set), "web-view <n>" when the
  *                        module takes on a new view, "download-started <uri>" and then
  *                        "download-finished <file>" or "download-failed <message>".
  *
  *   <dir>/act-<n>.txt    an input the test asks for (n = 1, 2, ...), put through GTK as if it came
  *                        from the display, for sessions that have no input devices of their own (a
- *                        headless compositor has no seat): "click X Y" presses and releases the
- *                        primary button at X, Y of the view; "key NAME" presses and releases the
+ *                        headless compositor has no seat): "click X Y [BUTTON]" presses and
+ *                        releases the button (the primary one unless named) at X, Y of the view; "key NAME" presses and releases the
  *                        key of that GDK name in the window that has it; "state" does nothing. The
  *                        module answers in <dir>/act-<n>.json {"grab": true|false}: whether a
  *                        window of the program (a list's popup, a menu) holds GTK's grab then.
@@ -89,7 +90,8 @@ static gboolean menu_shown(WebKitWebView* view, WebKitContextMenu* menu, GdkEven
     (void)hit;
     (void)data;
     log_menu("shown", menu);
-    return TRUE;
+    /* With VIMORA_TEST_SHOW_MENUS the engine shows the menu after all, for a test of its grab. */
+    return g_getenv("VIMORA_TEST_SHOW_MENUS") == NULL;
 }
 
 static gint64 view_placed_at;
@@ -153,7 +155,7 @@ static void put_through(GdkEvent* event, gboolean keyboard) {
     gdk_event_free(event);
 }
 
-static void click(double x, double y) {
+static void click(double x, double y, guint button) {
     GtkWidget* view = GTK_WIDGET(current_view);
     GdkWindow* window = gtk_widget_get_window(view);
     if (!gtk_widget_get_has_window(view)) {
@@ -170,8 +172,8 @@ static void click(double x, double y) {
         event->button.time = (guint32)(g_get_monotonic_time() / 1000);
         event->button.x = x;
         event->button.y = y;
-        event->button.button = 1;
-        if (types[i] == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
+        event->button.button = button;
+        if (types[i] == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK << (button - 1);
         gdk_window_get_root_coords(window, (gint)x, (gint)y, NULL, NULL);
         event->button.x_root = x;
         event->button.y_root = y;
@@ -208,9 +210,10 @@ static void poll_actions(void) {
         guint action = next_action++;
         unlink(path);
         double x = 0, y = 0;
+        guint button = 1;
         gchar key[64] = "";
-        if (sscanf(body, "click %lf %lf", &x, &y) == 2)
-            click(x, y);
+        if (sscanf(body, "click %lf %lf %u", &x, &y, &button) >= 2)
+            click(x, y, button);
         else if (sscanf(body, "key %63s", key) == 1)
             press_key(key);
         gchar* answer_name = g_strdup_printf("act-%u.json", action);
