@@ -17,10 +17,11 @@
  *   <dir>/act-<n>.txt    an input the test asks for (n = 1, 2, ...), put through GTK as if it came
  *                        from the display, for sessions that have no input devices of their own (a
  *                        headless compositor has no seat): "click X Y [BUTTON]" presses and
- *                        releases the button (the primary one unless named) at X, Y of the view; "key NAME" presses and releases the
- *                        key of that GDK name in the window that has it; "state" does nothing. The
- *                        module answers in <dir>/act-<n>.json {"grab": true|false}: whether a
- *                        window of the program (a list's popup, a menu) holds GTK's grab then.
+ *                        releases the button (the primary one unless named) at X, Y of the
+ *                        view; "key NAME" presses and releases the key of that GDK name in the
+ *                        window that has it; "state" does nothing. The module answers in
+ *                        <dir>/act-<n>.json {"grab": true|false}: whether a window of the
+ *                        program (a list's popup, a menu) holds GTK's grab then.
  *
  * With VIMORA_TEST_EARLY_SCRIPT the module also adds that script to every document at its start,
  * as the first thing that runs in it. */
