@@ -10,6 +10,8 @@ import {
   APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay,
   startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
+import { launchProbed } from './support/probe.mjs';
+import { clickOnScreen, endsWithin, openModeList } from './support/desktop.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const TITLE = 'Aroven · Vimora — 年轻人猝死预防助手';
@@ -92,3 +94,30 @@ test('a second launch presents the running window and ends', async (t) => {
   const status = await closeWithEscape(display, first, windowId);
   assert.equal(status.code, 0);
 });
+
+// An ending signal is an order, not a request a popup can refuse: the session's end must not wait
+// on this program, whatever holds the pointer.
+const POPUPS = [
+  ['the mode list', (host, click) => openModeList(host, click)],
+  ['a field\'s context menu', async (host, click) => {
+    await host.run(() => navTo('chat'));
+    const [x, y] = await host.run(() => {
+      const box = document.getElementById('chatInput').getBoundingClientRect();
+      return [box.x + box.width / 2, box.y + box.height / 2];
+    });
+    await click(x, y, 3);
+    await waitFor(async () => (await host.input('state')).grab, { timeout: 10000, what: 'the menu to hold the grab' });
+  }],
+];
+for (const [popup, open] of POPUPS) {
+  test(`SIGTERM while ${popup} is open ends the program with 0 within 5 s`, async (t) => {
+    const profile = await makeProfile();
+    // The probe module lets the program's context menu show, so that it holds the grab.
+    const host = await launchProbed({ display, profile, env: { VIMORA_TEST_SHOW_MENUS: '1' } });
+    teardown(t, async () => { host.killGroup(); await host.exited; await profile.remove(); });
+    await host.whenLoaded(1);
+    await open(host, clickOnScreen(display, await findWindow(display, { pid: host.pid, host })));
+    assert.deepEqual(await endsWithin(host, 'SIGTERM', 5000), { code: 0, signal: null });
+    assert.equal(host.stderr().trim(), '');
+  });
+}

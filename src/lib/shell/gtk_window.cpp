@@ -26,19 +26,31 @@ GdkRGBA to_rgba(Rgb colour) {
 
 // Until the page's first frame the window would show the toolkit theme's window colour, then the
 // engine's empty white frames: a light flash before a dark page. The engine and this window's
-// style are given the page's own background instead (dialogs keep the theme). So is the native
-// window, which the display server fills when it maps or grows the window, before the toolkit
-// has drawn anything: otherwise whatever lies behind it shows there for that moment.
+// style are given the page's own background instead (dialogs keep the theme). Both are drawn by
+// GTK, inside the window's content, on every backend.
+//
+// Under X11 the display server itself fills the native window, when it maps or grows it, before
+// GTK has drawn anything; unless a compositing window manager waits for GTK's first frame, that
+// fill is what shows for a moment (black, on a bare X server, without a colour of its own). There
+// the native window takes the page's colour as well; a window manager's frame lies outside it.
+// Where GTK draws the decorations itself with a shadow (Wayland always, X11 on
+// request), the native window also holds the transparent shadow margin around the window, and
+// its background would fill that margin as a band of the page's colour; the server-side fill it
+// stands for does not exist under Wayland, where nothing is shown before the first buffer GTK
+// draws. So the native window keeps no background of its own when GTK draws a shadow.
 void paint_background(GtkWindow* window, WebKitWebView* view, Rgb colour) {
     const GdkRGBA rgba = to_rgba(colour);
     webkit_web_view_set_background_color(view, &rgba);
     const String value{gdk_rgba_to_string(&rgba)};
     const std::string rule = std::string{"window { background-color: "} + value.get() + "; }";
     auto style = adopt(gtk_css_provider_new());
+    GtkStyleContext* context = gtk_widget_get_style_context(GTK_WIDGET(window));
     if (gtk_css_provider_load_from_data(style.get(), rule.c_str(), -1, nullptr) != FALSE)
-        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                       GTK_STYLE_PROVIDER(style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(style.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    // GTK decides while realizing whether it draws the decorations, and marks the window so.
     gtk_widget_realize(GTK_WIDGET(window));
+    if (gtk_style_context_has_class(context, GTK_STYLE_CLASS_CSD) != FALSE) return;
     // Deprecated because GTK 3 draws every background itself; this one is the display server's,
     // from before that first drawing, which nothing else sets.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -77,7 +89,10 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
                             [this](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(event); });
 }
 
-MainWindow::~MainWindow() { destroy(); }
+MainWindow::~MainWindow() {
+    if (pending_close_ != 0) g_source_remove(pending_close_);
+    destroy();
+}
 
 void MainWindow::on_destroyed() {
     // The view still exists here: the window destroys its children after this handler.
@@ -117,15 +132,24 @@ std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
     return std::nullopt;
 }
 
+// A close this program orders (the page's request, an ending signal, a failure) is not a request
+// the toolkit may refuse. gtk_window_close would only queue a delete event, as the close control
+// does, and GTK drops that event while another window of this program holds the grab: a list's
+// popup or a context menu open at that moment would keep the window, and with it the program,
+// for good (a second request would find the first one pending). Nothing here answers the delete
+// event, so its only effect would be the destroy that follows it: that destroy is done here
+// instead, and the popup goes with the view. From the main loop's next turn, not at once: the
+// close may be asked inside one of the view's own signals.
 void MainWindow::close() {
-    if (window_ == nullptr || closing_) return;
-    closing_ = true;
-    // gtk_window_close goes the way of the close control (delete-event, then destroy) but only
-    // for a window that has been realized.
-    if (gtk_widget_get_realized(GTK_WIDGET(window_)))
-        gtk_window_close(window_);
-    else
-        gtk_widget_destroy(GTK_WIDGET(window_));
+    if (window_ == nullptr || pending_close_ != 0) return;
+    pending_close_ = g_idle_add(&MainWindow::on_close_turn, this);
+}
+
+gboolean MainWindow::on_close_turn(gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->pending_close_ = 0;
+    window->destroy();
+    return G_SOURCE_REMOVE;
 }
 
 void MainWindow::show() {

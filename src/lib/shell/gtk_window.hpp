@@ -43,13 +43,14 @@ public:
     [[nodiscard]] std::string document_url() const;
 
 private:
+    static gboolean on_close_turn(gpointer self);
     void on_destroyed();
     void on_load_changed(WebKitLoadEvent event);
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
-    bool closing_ = false;
+    guint pending_close_ = 0;  // the main loop's turn that destroys the window, once asked
     std::function<void()> gone_;
     // Until the view's first document commits, scripts wait here for it.
     bool waiting_for_first_commit_ = true;

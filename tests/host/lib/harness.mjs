@@ -7,14 +7,16 @@
 //                                     VIMORA_AUTOMATION_BIN, else build/release|automation/
 //   APP_CLASS                         "com.corvane.vimora", the windows' WM_CLASS
 //
-//   startDisplay({width, height})     → Display { name, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
+//   startDisplay({width, height})     → Display { name, pid, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
 //                                     on a display number the server picks itself,
 //                                     so any number of suites run side by side.
 //   makeProfile()                     → Profile { root, home, dataHome, cacheHome, env,
 //                                     storageDir, remove() }: temporary HOME and XDG folders; env
 //                                     also points D-Bus at a bus that does not exist, so a host
 //                                     under test never meets another instance.
-//   hostEnv(display, profile, extra)  → the environment a host runs with.
+//   hostEnv(display, profile, extra)  → the environment a host runs with: the display's session
+//                                     only (its env: DISPLAY here, WAYLAND_DISPLAY for a compositor
+//                                     of lib/sessions.mjs), never one inherited from the caller.
 //   startSessionBus(profile)          → Bus { address, env, stop() }: a private D-Bus session bus
 //                                     (no service activation) for tests of the single instance;
 //                                     pass bus.env to launchHost.
@@ -143,6 +145,7 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
   const name = `:${printed.trim()}`;
   return {
     name,
+    pid: xvfb.pid,  // the server's own: xvfb.sh execs it
     env: { DISPLAY: name },
     async stop() {
       if (ended) return;
@@ -179,8 +182,10 @@ export async function makeProfile() {
 
 export function hostEnv(display, profile, extra = {}) {
   const env = { ...process.env, NO_AT_BRIDGE: '1', ...profile.env, ...extra };
-  if (display) Object.assign(env, display.env); else delete env.DISPLAY;
+  // The session the display stands for, and no other: an X display or a Wayland socket.
+  delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
+  if (display) Object.assign(env, display.env);
   for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
   return env;
 }

@@ -39,6 +39,9 @@ export function buildSupport() {
 //   events()              the event lines so far
 //   waitForEvent(re)      waits for an event line matching re and returns it
 //   whenLoaded(n)         waits until app.html has finished loading n times
+//   input(text)           puts an input through GTK inside the program ("click X Y" in the view,
+//                         "key NAME", "state"), for sessions without input devices; resolves to
+//                         {grab}: whether a popup or menu of the program then holds GTK's grab
 export async function launchProbed({ bin = releaseBin, display, profile, env = {}, faults = null, probeDir }) {
   const support = await buildSupport();
   const dir = probeDir ?? await mkdtemp(path.join(profile.root, 'probe-'));
@@ -53,6 +56,7 @@ export async function launchProbed({ bin = releaseBin, display, profile, env = {
     },
   });
   let next = 1;
+  let nextInput = 1;
   const events = async () => (await readFile(path.join(dir, 'events'), 'utf8').catch(() => '')).split('\n').filter(Boolean);
   const probe = {
     dir,
@@ -69,6 +73,16 @@ export async function launchProbed({ bin = releaseBin, display, profile, env = {
       if ('error' in answer) throw new Error(answer.error);
       return answer.value;
     },
+    async input(text) {
+      const n = nextInput++;
+      const file = path.join(dir, `act-${n}.txt`);
+      await writeFile(`${file}.partial`, text);
+      await rename(`${file}.partial`, file);
+      return waitFor(async () => {
+        if (host.hasExited()) throw new Error(`the host ended; stderr: ${host.stderr()}`);
+        return readFile(path.join(dir, `act-${n}.json`), 'utf8').then(JSON.parse, () => null);
+      }, { timeout: 20000, interval: 20, what: `input ${n} (${text})` });
+    },
     events,
     waitForEvent: (re, timeout = 20000) => waitFor(async () => (await events()).find((line) => re.test(line)),
       { timeout, what: `an event like ${re}` }),
@@ -81,6 +95,9 @@ export async function launchProbed({ bin = releaseBin, display, profile, env = {
   };
   return Object.assign(host, probe);
 }
+
+// What GDK says of an input put through by the probe where no seat gives it a device.
+export const probeInputWarnings = /^\(.*\): Gdk-WARNING \*\*: [\d:.]+: Event with type \d+ not holding a GdkDevice\. It is most likely synthesized outside Gdk\/GTK\+$/;
 
 // The engine's helpers among the children of `pid`, by kind: { web: [pids], network: [pids] }.
 export async function helpersOf(pid) {

@@ -9,9 +9,19 @@
  *                        "load-finished <uri>", "context-menu offered <actions>"
  *                        (the engine's menu before the program saw it), "context-menu shown
  *                        <actions>" (what the program left to show; the module then shows nothing
- *                        itself, so no popup grabs the test's pointer), "web-view <n>" when the
+ *                        itself, so no popup grabs the test's pointer, unless
+ *                        VIMORA_TEST_SHOW_MENUS is set), "web-view <n>" when the
  *                        module takes on a new view, "download-started <uri>" and then
  *                        "download-finished <file>" or "download-failed <message>".
+ *
+ *   <dir>/act-<n>.txt    an input the test asks for (n = 1, 2, ...), put through GTK as if it came
+ *                        from the display, for sessions that have no input devices of their own (a
+ *                        headless compositor has no seat): "click X Y [BUTTON]" presses and
+ *                        releases the button (the primary one unless named) at X, Y of the
+ *                        view; "key NAME" presses and releases the key of that GDK name in the
+ *                        window that has it; "state" does nothing. The module answers in
+ *                        <dir>/act-<n>.json {"grab": true|false}: whether a window of the
+ *                        program (a list's popup, a menu) holds GTK's grab then.
  *
  * With VIMORA_TEST_EARLY_SCRIPT the module also adds that script to every document at its start,
  * as the first thing that runs in it. */
@@ -81,7 +91,8 @@ static gboolean menu_shown(WebKitWebView* view, WebKitContextMenu* menu, GdkEven
     (void)hit;
     (void)data;
     log_menu("shown", menu);
-    return TRUE;
+    /* With VIMORA_TEST_SHOW_MENUS the engine shows the menu after all, for a test of its grab. */
+    return g_getenv("VIMORA_TEST_SHOW_MENUS") == NULL;
 }
 
 static gint64 view_placed_at;
@@ -130,9 +141,100 @@ static void script_done(GObject* view, GAsyncResult* result, gpointer request) {
     g_free(json);
 }
 
+static guint next_action = 1;
+
+static GdkDevice* seat_device(gboolean keyboard) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (seat == NULL) return NULL;
+    return keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat);
+}
+
+static void put_through(GdkEvent* event, gboolean keyboard) {
+    GdkDevice* device = seat_device(keyboard);
+    if (device != NULL) gdk_event_set_device(event, device);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+static void click(double x, double y, guint button) {
+    GtkWidget* view = GTK_WIDGET(current_view);
+    GdkWindow* window = gtk_widget_get_window(view);
+    if (!gtk_widget_get_has_window(view)) {
+        GtkAllocation box;
+        gtk_widget_get_allocation(view, &box);
+        x += box.x;
+        y += box.y;
+    }
+    const GdkEventType types[] = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
+    for (size_t i = 0; i < G_N_ELEMENTS(types); i++) {
+        GdkEvent* event = gdk_event_new(types[i]);
+        event->button.window = g_object_ref(window);
+        event->button.send_event = TRUE;
+        event->button.time = (guint32)(g_get_monotonic_time() / 1000);
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = button;
+        if (types[i] == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK << (button - 1);
+        gdk_window_get_root_coords(window, (gint)x, (gint)y, NULL, NULL);
+        event->button.x_root = x;
+        event->button.y_root = y;
+        put_through(event, FALSE);
+    }
+}
+
+static void press_key(const gchar* name) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(current_view));
+    GtkWidget* grab = gtk_grab_get_current();
+    GtkWidget* target = grab != NULL ? gtk_widget_get_toplevel(grab) : toplevel;
+    guint keyval = gdk_keyval_from_name(name);
+    GdkKeymapKey* keys = NULL;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+    const GdkEventType types[] = {GDK_KEY_PRESS, GDK_KEY_RELEASE};
+    for (size_t i = 0; i < G_N_ELEMENTS(types); i++) {
+        GdkEvent* event = gdk_event_new(types[i]);
+        event->key.window = g_object_ref(gtk_widget_get_window(target));
+        event->key.send_event = TRUE;
+        event->key.time = (guint32)(g_get_monotonic_time() / 1000);
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = count > 0 ? (guint16)keys[0].keycode : 0;
+        put_through(event, TRUE);
+    }
+    g_free(keys);
+}
+
+static void poll_actions(void) {
+    gchar* name = g_strdup_printf("act-%u.txt", next_action);
+    gchar* path = g_build_filename(probe_dir, name, NULL);
+    gchar* body = NULL;
+    if (g_file_get_contents(path, &body, NULL, NULL)) {
+        guint action = next_action++;
+        unlink(path);
+        double x = 0, y = 0;
+        guint button = 1;
+        gchar key[64] = "";
+        if (sscanf(body, "click %lf %lf %u", &x, &y, &button) >= 2)
+            click(x, y, button);
+        else if (sscanf(body, "key %63s", key) == 1)
+            press_key(key);
+        gchar* answer_name = g_strdup_printf("act-%u.json", action);
+        gchar* answer = g_build_filename(probe_dir, answer_name, NULL);
+        gchar* partial = g_strconcat(answer, ".partial", NULL);
+        const gchar* json = gtk_grab_get_current() != NULL ? "{\"grab\":true}" : "{\"grab\":false}";
+        if (g_file_set_contents(partial, json, -1, NULL)) rename(partial, answer);
+        g_free(partial);
+        g_free(answer);
+        g_free(answer_name);
+        g_free(body);
+    }
+    g_free(path);
+    g_free(name);
+}
+
 static gboolean poll_requests(gpointer data) {
     (void)data;
     if (current_view == NULL) return G_SOURCE_CONTINUE;
+    poll_actions();
     gchar* name = g_strdup_printf("in-%u.js", next_request);
     gchar* path = g_build_filename(probe_dir, name, NULL);
     gchar* body = NULL;
