@@ -273,6 +273,14 @@ describe('a tour of the seven pages', () => {
     assert.deepEqual(await shared.session.execute(() => [quizStep, document.activeElement.textContent]), [1, '无']);
   });
 
+  test('Ctrl+Space, the usual input-method switch, does not press the SOS button', async () => {
+    await shared.session.click('.nav-item[data-page=sos]');
+    await shared.session.execute(() => document.getElementById('sosBtn').focus());
+    await xkey('key', 'ctrl+space');
+    await sleep(200);
+    assert.equal(await shared.session.execute(() => sosCountdown), 0);
+  });
+
   test('an input method\'s Return and Escape are its own: they commit or cancel, and send or close nothing', async () => {
     await shared.session.click('.nav-item[data-page=chat]');
     const sent = () => shared.session.execute(() => document.querySelectorAll('#chatMsgs .chat-msg.user').length);
