@@ -275,10 +275,16 @@ describe('a tour of the seven pages', () => {
 
   test('Ctrl+Space, the usual input-method switch, does not press the SOS button', async () => {
     await shared.session.click('.nav-item[data-page=sos]');
-    await shared.session.execute(() => document.getElementById('sosBtn').focus());
+    // What the countdown's live region says: a count started and ended at once would still say "3".
+    await shared.session.execute(() => {
+      window.__spoken = [];
+      const region = document.getElementById('sosCountSpoken');
+      new MutationObserver(() => window.__spoken.push(region.textContent)).observe(region, { childList: true, subtree: true });
+      document.getElementById('sosBtn').focus();
+    });
     await xkey('key', 'ctrl+space');
-    await sleep(200);
-    assert.equal(await shared.session.execute(() => sosCountdown), 0);
+    await sleep(300);
+    assert.deepEqual(await shared.session.execute(() => [sosCountdown, window.__spoken]), [0, []]);
   });
 
   test('an input method\'s Return and Escape are its own: they commit or cancel, and send or close nothing', async () => {
