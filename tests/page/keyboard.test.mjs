@@ -221,8 +221,8 @@ test('a key held for 3 s raises one alarm; the focus leaving the button lets go 
   assert.equal((await toastLog(page)).filter((e) => e.kind === 'toast error').length, 1, 'still one alarm');
 });
 
-test('the hidden live region says 3, 2, 1 as a mouse hold runs, never 0, and is empty at rest', async () => {
-  const { page } = await app.fresh();
+/** The SOS page, with what its countdown's live region says recorded in window.__spoken. */
+async function listenToCount(page) {
   await page.click('.nav-item[data-page="sos"]');
   await page.evaluate(() => {
     window.__spoken = [];
@@ -230,6 +230,11 @@ test('the hidden live region says 3, 2, 1 as a mouse hold runs, never 0, and is 
     new MutationObserver(() => window.__spoken.push(region.textContent))
       .observe(region, { childList: true, characterData: true, subtree: true });
   });
+}
+
+test('the hidden live region says 3, 2, 1 as a mouse hold runs, never 0, and is empty at rest', async () => {
+  const { page } = await app.fresh();
+  await listenToCount(page);
   await page.hover('#sosBtn');
   await page.mouse.down();
   await page.clock.runFor(3000);
@@ -410,13 +415,7 @@ test('a key hold goes on when the pointer leaves the button; a pointer hold stil
 
 test('a short touch on SOS says "3" once; a cancelled touch stops the count', async () => {
   const { page, errors } = await app.fresh();
-  await page.click('.nav-item[data-page="sos"]');
-  await page.evaluate(() => {
-    window.__spoken = [];
-    const region = document.getElementById('sosCountSpoken');
-    new MutationObserver(() => window.__spoken.push(region.textContent))
-      .observe(region, { childList: true, characterData: true, subtree: true });
-  });
+  await listenToCount(page);
   const box = await page.locator('#sosBtn').boundingBox();
   const point = [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }];
   const cdp = await page.context().newCDPSession(page);
@@ -441,11 +440,17 @@ test('a short touch on SOS says "3" once; a cancelled touch stops the count', as
   assert.deepEqual(errors, []);
 });
 
+/** Opens the guide of the nth card (from 1) with Enter, the card reached by Tab from the sidebar. */
+async function openGuideByKey(page, n) {
+  await page.click('.nav-item[data-page="knowledge"]');
+  await tabFrom(page, 'schedule', n);
+  await page.keyboard.press('Enter');
+}
+const guideShown = (page) => page.evaluate(() => document.getElementById('kbDetail').classList.contains('show'));
+
 test('in an open guide Tab and Shift+Tab stay on its close button, and Escape closes it with the focus back on the card', async () => {
   const { page, errors } = await app.fresh();
-  await page.click('.nav-item[data-page="knowledge"]');
-  await tabFrom(page, 'schedule', 3);
-  await page.keyboard.press('Enter');
+  await openGuideByKey(page, 3);
   for (const key of ['Tab', 'Shift+Tab', 'Tab']) {
     await page.keyboard.press(key);
     const now = await focused(page);
@@ -457,22 +462,20 @@ test('in an open guide Tab and Shift+Tab stay on its close button, and Escape cl
   await page.keyboard.press('Tab');
   assert.equal((await focused(page))?.what, '关闭');
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => document.getElementById('kbDetail').classList.contains('show')), false);
+  assert.equal(await guideShown(page), false);
   assert.equal((await focused(page))?.what, '海姆立克急救法', 'the focus is back on the card');
   assert.deepEqual(errors, []);
 });
 
 test('a guide still open when its page is entered again takes the focus from the sidebar', async () => {
   const { page, errors } = await app.fresh();
-  await page.click('.nav-item[data-page="knowledge"]');
-  await tabFrom(page, 'schedule', 1);
-  await page.keyboard.press('Enter');
+  await openGuideByKey(page, 1);
   // A screen reader can still press the sidebar's buttons behind the dialog.
   for (const pageId of ['dashboard', 'knowledge']) {
     await page.focus(`.nav-item[data-page="${pageId}"]`);
     await page.keyboard.press('Enter');
   }
-  assert.equal(await page.evaluate(() => document.getElementById('kbDetail').classList.contains('show')), true);
+  assert.equal(await guideShown(page), true);
   const now = await focused(page);
   assert.equal(now?.what, '关闭', 'the focus is in the dialog on view');
   assert.ok(now.ring);
