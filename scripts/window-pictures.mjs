@@ -9,6 +9,13 @@ import { promisify } from 'node:util';
 const run = promisify(execFile);
 const [out, ...builds] = process.argv.slice(2);
 const pages = ['dashboard', 'sos', 'reminders', 'quiz', 'knowledge', 'chat', 'schedule'];
+// Then what a mouse user's clicks change, each a picture of its own: a switch flipped, a question
+// answered, a guide opened.
+const clicks = [
+  ['reminders', 'switch', '#reminderList .reminder-item:nth-child(5) .toggle'],
+  ['quiz', 'answered', '#quizOpts .quiz-opt:nth-child(2)'],
+  ['knowledge', 'guide', '#kbGrid .kb-card:nth-child(4)'],
+];
 for (const spec of builds) {
   const [label, bin] = spec.split('=');
   const display = await startDisplay();
@@ -17,9 +24,11 @@ for (const spec of builds) {
   try {
     await sleep(2500);
     const windowId = await findWindow(display);
-    for (const page of pages) {
+    const scenes = [...pages.map((page) => [page, page, null]), ...clicks.map(([page, name, css]) => [page, `${page}-${name}`, css])];
+    for (const [page, name, css] of scenes) {
       // A mouse user's way there: a real click on the sidebar button, and into a field.
       await session.click(`.nav-item[data-page="${page}"]`);
+      if (css) await session.click(css);
       if (page === 'chat') await session.click('#chatInput');
       if (page === 'sos') await session.click('#emergencyContact');
       if (page === 'schedule') await session.click('#schWorkStart');
@@ -36,7 +45,7 @@ for (const spec of builds) {
       await sleep(600);
       await session.execute(() => { document.getAnimations().forEach((a) => { a.pause(); a.currentTime = 0; }); });
       await sleep(400);
-      await run('import', ['-window', String(windowId), `${out}/${label}-${page}.png`], { env: { ...process.env, ...display.env } });
+      await run('import', ['-window', String(windowId), `${out}/${label}-${name}.png`], { env: { ...process.env, ...display.env } });
     }
     console.log(label, 'done');
   } finally {

@@ -120,7 +120,7 @@ async function listenTo(t, env, pid) {
   return ears;
 }
 
-test('by real key presses: the countdown and every toast are heard; Tab reaches every switch and guide card', async (t) => {
+test('by real key presses: the countdown and every toast are heard; Tab reaches every switch and guide card; the guide closes on Escape; the quiz and its result are heard', async (t) => {
   const { display, env, host, windowId } = await hostOnTheBus(t);
   const ears = await listenTo(t, env, host.pid);
   await xdotool(display, 'windowfocus', '--sync', windowId);
@@ -170,17 +170,18 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
   const saved = await ears.next((e) => e.text === '联系人已保存', 'the success toast');
   assert.equal(saved.live, 'polite');
 
-  // Back to the sidebar, into the reminders: Tab passes each switch; Space turns 就寝提醒 on and the
-  // focus stays on it.
+  // Back to the sidebar, into the reminders: Tab passes each switch; Space turns 就寝提醒 on, in
+  // place: the focus stays on it and moves nowhere.
   await tabTo(labelOf('reminders'), true);
   await key('Return');
   const toSwitches = await tabTo('就寝提醒');
   assert.deepEqual(toSwitches.slice(-5), ['久坐提醒', '喝水提醒', '护眼提醒', '伸展提醒', '就寝提醒']);
   const mark = ears.mark();
   await key('space');
-  const after = await focusOn('就寝提醒', 'the redrawn switch');
+  const after = await ears.next((e) => e.switched === '就寝提醒', 'the switch to change state');
   assert.equal(after.checked, true, 'switched on');
-  assert.ok(ears.events.slice(mark).every((e) => e.focus === undefined || e.focus === '就寝提醒'), 'the focus went nowhere else');
+  await ears.quiet(mark);
+  assert.deepEqual(ears.events.slice(mark).filter((e) => e.focus !== undefined), [], 'the focus went nowhere');
 
   // Into the guides: Tab passes the six cards; Enter on the fourth opens it with the focus on its
   // close button, and closing gives the focus back to the card.
@@ -193,7 +194,40 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
   await focusOn('关闭', 'the guide\'s close button');
   await key('Return');
   await focusOn('脑卒中', 'the card again');
+  // Escape in the open guide closes the guide, and only it: the focus is back on the card.
+  await key('Return');
+  await focusOn('关闭', 'the guide\'s close button');
+  await key('Escape');
+  await focusOn('脑卒中', 'the card after Escape');
+  assert.equal(host.hasExited(), false, 'Escape in the guide left the window open');
   const rest = await tabTo('烧伤');
   assert.deepEqual(rest.map((name) => ['大出血', '烧伤'].find((g) => name.includes(g))), ['大出血', '烧伤']);
-  assert.equal(host.hasExited(), false, 'the host is still running');
+
+  // The assessment by Return alone: each answer takes the focus into a new group named by the next
+  // question, and after the last the retry button is described by the result.
+  await tabTo(labelOf('quiz'), true);
+  await key('Return');
+  await tabTo('18-25岁');
+  const option = ears.events.filter((e) => e.focus === '18-25岁').at(-1);
+  assert.equal(option.group?.name, '1. 你的年龄范围是？');
+  const firstOptions = ['无', '5小时以上', '很好，7-8小时', '不吸烟', '正常', '从未', '轻松'];
+  const questions = ['2. 是否有心脏病家族史？', '3. 平均每周运动时长？', '4. 睡眠质量如何？', '5. 是否有吸烟习惯？',
+    '6. 体检血压情况？', '7. 是否有胸痛/胸闷经历？', '8. 工作压力程度？'];
+  let group = option.group;
+  for (let q = 0; q < 7; q++) {
+    await key('Return');
+    const next = await focusOn(firstOptions[q], `question ${q + 2}'s first option`);
+    assert.equal(next.group?.name, questions[q], 'the focus entered the group of the new question');
+    assert.notEqual(next.group.id, group.id, 'a group the focus was not in before');
+    group = next.group;
+  }
+  await key('Return');
+  const retry = await focusOn('重新评估', 'the retry button');
+  assert.match(retry.description, /低风险/);
+  assert.match(retry.description, /风险指数: 0%/);
+  assert.match(retry.description, /你的生活方式较健康，猝死风险较低。保持当前习惯，建议每年体检。/);
+
+  // With no guide on view, Escape ends the application.
+  await key('Escape');
+  assert.deepEqual(await host.exited, { code: 0, signal: null });
 });

@@ -4,7 +4,8 @@
 // and its risk line shows the assessment taken on the way.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sharedSession } from './lib/harness.mjs';
+import pngjs from 'pngjs';
+import { findWindow, sharedSession, sleep, xdotool } from './lib/harness.mjs';
 import { openApp, savePicture } from './support/app.mjs';
 import { THEME, rgb } from '../shared/theme.mjs';
 import { ADVISOR } from '../shared/app-facts.mjs';
@@ -158,4 +159,168 @@ describe('a tour of the seven pages', () => {
     await savePicture(shared.session, '7-schedule');
   });
 
+  // ---- The same window by the keyboard alone: real key presses, through WebDriver and xdotool ----
+  const SHIFT = '\uE008';
+  const keys = (...sequence) => shared.session.request('POST', `/session/${shared.session.id}/actions`, {
+    actions: [{ type: 'key', id: 'keyboard', actions: [...sequence.map((value) => ({ type: 'keyDown', value })),
+      ...sequence.reverse().map((value) => ({ type: 'keyUp', value }))] }],
+  });
+  const tab = () => keys(shared.session.KEYS.Tab);
+  const shiftTab = () => keys(SHIFT, shared.session.KEYS.Tab);
+  // The focused control: its id, else its name, else its text; null on the body.
+  const focusedControl = () => shared.session.execute(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return null;
+    return el.id || el.getAttribute('aria-label') || el.querySelector('.kb-title')?.textContent || el.textContent.trim();
+  });
+  const xkey = async (...args) => {
+    await xdotool(shared.display, 'windowfocus', '--sync', await findWindow(shared.display));
+    await xdotool(shared.display, ...args);
+  };
+
+  test('Tab reaches every control of every page, in order, and nothing hidden', async () => {
+    // The controls after the sidebar on each page, in the state the tour left them: the assessment
+    // finished, the guides closed.
+    const expected = {
+      dashboard: [],
+      sos: ['sosBtn', 'emergencyContact', '保存联系人'],
+      reminders: ['久坐提醒', '喝水提醒', '护眼提醒', '伸展提醒', '就寝提醒', 'remindInterval', 'dndStart', 'dndEnd', '保存提醒设置'],
+      quiz: ['18-25岁', '26-35岁', '36-45岁', '46岁以上'],  // entered after a result: a new assessment
+      knowledge: ['心肺复苏 CPR', 'AED 使用指南', '海姆立克急救法', '脑卒中 FAST 识别', '大出血止血法', '烧伤急救处理'],
+      chat: ['chatInput', '发送'],
+      schedule: ['schWorkStart', 'schWorkEnd', 'schSleep', 'schWake', 'schMode', '💾 保存作息'],
+    };
+    for (const [pageId, controls] of Object.entries(expected)) {
+      await shared.session.click(`.nav-item[data-page=${pageId}]`);
+      await shared.session.execute(() => document.querySelector('.nav-item[data-page=schedule]').focus());
+      // A time field's hour and minute are stops of their own: one entry per field.
+      const seen = [];
+      for (let i = 0; i < 40; i++) {
+        await tab();
+        const now = await focusedControl();
+        if (now === null || now === '仪表盘') break;  // out of the document, or round to the top
+        if (seen.at(-1) !== now) seen.push(now);
+      }
+      assert.deepEqual(seen, controls, pageId);
+      assert.equal(await shared.session.execute(() => {
+        const el = document.activeElement;
+        return el === document.body || el.closest('.sidebar') !== null;
+      }), true, `${pageId}: the focus went on to the sidebar or out, never into a hidden page`);
+    }
+  });
+
+  // The ring in pixels as WebKitGTK draws it: 2 px in the accent colour, 2 px outside the control's
+  // box, on all four sides; none after a click.
+  async function ringPixels(css) {
+    const box = await shared.session.execute((sel) => document.querySelector(sel).getBoundingClientRect().toJSON(), css);
+    const png = pngjs.PNG.sync.read(Buffer.from(await shared.session.request('GET', `/session/${shared.session.id}/screenshot`), 'base64'));
+    const at = (x, y) => {
+      const i = (Math.round(y) * png.width + Math.round(x)) * 4;
+      return [png.data[i], png.data[i + 1], png.data[i + 2]];
+    };
+    const midX = box.left + box.width / 2;
+    const midY = box.top + box.height / 2;
+    return [at(midX, box.top - 3), at(midX, box.bottom + 2), at(box.left - 3, midY), at(box.right + 2, midY)];
+  }
+  const GREEN = [0x10, 0xB9, 0x81];
+  const isGreen = (px) => px.every((c, i) => Math.abs(c - GREEN[i]) <= 12);
+
+  test('the keyboard\'s focus ring is drawn around each kind of control; a click draws none', async () => {
+    const rows = [
+      // page, control, the control before or after it, the key that goes on from there, clicked too
+      ['sos', '#emergencyContact', '#sosBtn', tab, true],
+      ['schedule', '#schMode', '#page-schedule .btn-save', shiftTab, false],
+      ['reminders', '#reminderList .reminder-item:nth-child(2) .toggle', '#reminderList .reminder-item:nth-child(1) .toggle', tab, true],
+      ['knowledge', '#kbGrid .kb-card:nth-child(2)', '#kbGrid .kb-card:nth-child(1)', tab, true],
+      ['sos', '#sosBtn', '.nav-item[data-page=schedule]', tab, false],
+    ];
+    for (const [pageId, css, from, move, click] of rows) {
+      await shared.session.click(`.nav-item[data-page=${pageId}]`);
+      await shared.session.execute((sel) => document.querySelector(sel).focus(), from);
+      await move();
+      assert.equal(await shared.session.execute((sel) => document.activeElement === document.querySelector(sel), css), true, css);
+      await sleep(300);  // the cards ease every property, the ring's colour included
+      const ring = await ringPixels(css);
+      assert.ok(ring.every(isGreen), `${css}: a green ring on all four sides, got ${JSON.stringify(ring)}`);
+      if (!click) continue;
+      // A mouse user's click, on a control the keyboard has not focused.
+      await shared.session.execute(() => document.activeElement.blur());
+      await shared.session.click(css);
+      await sleep(300);
+      const none = await ringPixels(css);
+      assert.ok(none.every((px) => !isGreen(px)), `${css} clicked: no ring, got ${JSON.stringify(none)}`);
+      if (pageId === 'knowledge') await shared.session.click('.kb-close');
+    }
+  });
+
+  test('a click on a reminder switch leaves the focus on that same switch', async () => {
+    await shared.session.click('.nav-item[data-page=reminders]');
+    await shared.session.execute(() => { window.__switch = document.querySelectorAll('#reminderList .toggle')[3]; });
+    await shared.session.click('#reminderList .reminder-item:nth-child(4) .toggle');
+    assert.deepEqual(await shared.session.execute(() => [document.activeElement === window.__switch,
+      window.__switch.getAttribute('aria-checked')]), [true, 'false']);
+    await shared.session.click('#reminderList .reminder-item:nth-child(4) .toggle');
+  });
+
+  test('a held Return answers one question; the repeats of the held key reach nothing', async () => {
+    await shared.session.click('.nav-item[data-page=quiz]');
+    await shared.session.execute(() => { startQuiz(); document.querySelector('.quiz-opt:nth-child(2)').focus(); });
+    await xkey('keydown', 'Return');
+    // Well past the desktop's repeat delay (660 ms under Xvfb): several repeats arrive.
+    await sleep(1500);
+    await xkey('keyup', 'Return');
+    await sleep(200);
+    assert.deepEqual(await shared.session.execute(() => [quizStep, document.activeElement.textContent]), [1, '无']);
+  });
+
+  test('Ctrl+Space, the usual input-method switch, does not press the SOS button', async () => {
+    await shared.session.click('.nav-item[data-page=sos]');
+    // What the countdown's live region says: a count started and ended at once would still say "3".
+    await shared.session.execute(() => {
+      window.__spoken = [];
+      const region = document.getElementById('sosCountSpoken');
+      new MutationObserver(() => window.__spoken.push(region.textContent)).observe(region, { childList: true, subtree: true });
+      document.getElementById('sosBtn').focus();
+    });
+    await xkey('key', 'ctrl+space');
+    await sleep(300);
+    assert.deepEqual(await shared.session.execute(() => [sosCountdown, window.__spoken]), [0, []]);
+  });
+
+  test('an input method\'s Return and Escape are its own: they commit or cancel, and send or close nothing', async () => {
+    await shared.session.click('.nav-item[data-page=chat]');
+    const sent = () => shared.session.execute(() => document.querySelectorAll('#chatMsgs .chat-msg.user').length);
+    const before = await sent();
+    await shared.session.execute(() => { const f = document.getElementById('chatInput'); f.value = ''; f.focus(); });
+    // GTK's own input method: Ctrl+Shift+U starts a composition of a character by its code.
+    await xkey('key', 'ctrl+shift+u');
+    await xkey('type', '5fc3');
+    await xkey('key', 'Return');
+    await sleep(300);
+    assert.deepEqual([await shared.session.execute(() => document.getElementById('chatInput').value), await sent()], ['心', before],
+      'Return committed the character and sent nothing');
+    await xkey('key', 'ctrl+shift+u');
+    await xkey('type', '7387');
+    await xkey('key', 'Escape');
+    await sleep(500);
+    assert.equal(await shared.session.execute(() => document.getElementById('chatInput').value), '心', 'Escape cancelled the composition');
+    assert.equal(await Promise.race([shared.session.exited, sleep(200).then(() => 'open')]), 'open', 'the window stays');
+    await xkey('key', 'Return');
+    await shared.session.until((n) => document.querySelectorAll('#chatMsgs .chat-msg.user').length > n, [before], { what: 'the message' });
+  });
+
+  test('Escape in an open guide closes the guide, the focus back on its card, and the window stays', async () => {
+    await shared.session.click('.nav-item[data-page=knowledge]');
+    await shared.session.execute(() => document.querySelector('#kbGrid .kb-card:nth-child(3)').focus());
+    await xkey('key', 'Return');
+    await shared.session.until(() => document.activeElement.classList.contains('kb-close'), [], { what: 'the close button' });
+    await xkey('key', 'Tab');
+    await xkey('key', 'shift+Tab');
+    assert.equal(await focusedControl(), '关闭', 'Tab stays in the dialog');
+    await xkey('key', 'Escape');
+    await sleep(500);
+    assert.equal(await Promise.race([shared.session.exited, sleep(200).then(() => 'open')]), 'open', 'the window stays');
+    assert.deepEqual(await shared.session.execute(() => [document.getElementById('kbDetail').classList.contains('show'),
+      document.activeElement.querySelector('.kb-title')?.textContent]), [false, '海姆立克急救法']);
+  });
 });

@@ -151,7 +151,7 @@ const SCENES = [
       await page.locator('.kb-card').nth(3).click();
     },
     rows: [
-      ['#kbDetail', { role: 'dialog', name: '脑卒中FAST识别法' }],
+      ['#kbDetail', { role: 'dialog', name: '脑卒中FAST识别法', modal: true }],
       ['#kbDetailInner h2', { role: 'heading', name: '🧠 脑卒中FAST识别法', level: 2 }],
       ['.kb-close', { role: 'button', name: '关闭' }],
     ],
@@ -231,4 +231,30 @@ test('the trace\'s text alternative is written when it reads differently, never 
   assert.equal(await writes(), 1);
   assert.equal(await page.evaluate(() => hrCanvas.getAttribute('aria-label')),
     await page.evaluate(() => `心率 ${liveHR.textContent} BPM · ${hrBadge.textContent}`));
+});
+
+// The focus goes to the retry button after the last answer; the result is its description, so a
+// screen reader reads the level and the advice with it. Each question comes in a group of its own,
+// whose name a screen reader speaks as the focus enters it.
+test('the retry button is described by the result; each question is a new group named by it', async () => {
+  const { page, errors } = await app.fresh();
+  await goTo(page, 'quiz');
+  await page.evaluate(() => { window.__groups = [document.getElementById('quizOpts')]; });
+  for (let q = 1; q <= 8; q++) {
+    await page.click('.quiz-opt:nth-child(1)');
+    if (q < 8) await page.evaluate(() => window.__groups.push(document.getElementById('quizOpts')));
+  }
+  const groups = await page.evaluate(() => ({
+    distinct: new Set(window.__groups).size,
+    connected: window.__groups.filter((g) => g.isConnected).length,
+  }));
+  assert.deepEqual(groups, { distinct: 8, connected: 1 }, 'a new group for each question, the old ones gone');
+  const [retry] = await axNodes(page, '#quizRetry');
+  assert.equal(retry.role, 'button');
+  assert.equal(retry.name, '重新评估');
+  for (const part of ['低风险', '风险指数: 0%', '你的生活方式较健康，猝死风险较低。保持当前习惯，建议每年体检。']) {
+    assert.ok(retry.description.includes(part), `the description ${JSON.stringify(retry.description)} tells ${part}`);
+  }
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'quizRetry');
+  assert.deepEqual(errors, []);
 });

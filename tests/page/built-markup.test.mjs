@@ -21,11 +21,13 @@ const BUILT = [
     expected: [
       '<div class="reminder-item"><span class="ri-icon">🪑</span><div class="ri-info"><div class="ri-title">久坐提醒</div>'
         + '<div class="ri-desc">每45分钟提醒起身活动</div></div><div class="ri-toggle"><div class="toggle on" role="switch" '
-        + 'aria-checked="true" aria-label="久坐提醒" tabindex="0" onclick="toggleReminder(1)" onkeydown="activateOnKey(event)">'
+        + 'aria-checked="true" aria-label="久坐提醒" tabindex="0" data-index="0" '
+        + 'onclick="toggleReminder(reminders[this.dataset.index].id)" onkeydown="activateOnKey(event)">'
         + '</div></div></div>',
       '<div class="reminder-item"><span class="ri-icon">😴</span><div class="ri-info"><div class="ri-title">就寝提醒</div>'
         + '<div class="ri-desc">23:00提醒准备入睡</div></div><div class="ri-toggle"><div class="toggle" role="switch" '
-        + 'aria-checked="false" aria-label="就寝提醒" tabindex="0" onclick="toggleReminder(5)" onkeydown="activateOnKey(event)">'
+        + 'aria-checked="false" aria-label="就寝提醒" tabindex="0" data-index="4" '
+        + 'onclick="toggleReminder(reminders[this.dataset.index].id)" onkeydown="activateOnKey(event)">'
         + '</div></div></div>',
     ],
   },
@@ -33,17 +35,18 @@ const BUILT = [
     name: 'the option buttons of a question',
     run: () => { quizStep = 1; showQuizQ(); },
     read: '#quizOpts',
-    expected: '<button class="quiz-opt" onclick="answerQuiz(0)">无</button>'
-      + '<button class="quiz-opt" onclick="answerQuiz(1)">有，一级亲属（父母/兄弟姐妹）</button>'
-      + '<button class="quiz-opt" onclick="answerQuiz(2)">有，二级亲属</button>',
+    expected: '<button class="quiz-opt" data-index="0" onclick="answerQuiz(+this.dataset.index)">无</button>'
+      + '<button class="quiz-opt" data-index="1" onclick="answerQuiz(+this.dataset.index)">有，一级亲属（父母/兄弟姐妹）</button>'
+      + '<button class="quiz-opt" data-index="2" onclick="answerQuiz(+this.dataset.index)">有，二级亲属</button>',
   },
   {
     name: 'a quiz result',
     run: () => { quizStep = 8; quizScore = 7; showQuizQ(); },
     read: '#quizResult',
     expected: '<div style="font-size:48px">⚠️</div>'
-      + '<div style="font-size:22px;font-weight:700;margin:8px 0;color:var(--orange)">中等风险</div>'
-      + '<div class="risk-meter"><div class="risk-bar" style="width:29%;background:var(--orange)"></div></div>'
+      // The colour and the bar's width are set on the built elements, which writes the style out anew.
+      + '<div style="font-size: 22px; font-weight: 700; margin: 8px 0px; color: var(--orange);">中等风险</div>'
+      + '<div class="risk-meter"><div class="risk-bar" style="width: 29%; background: var(--orange);"></div></div>'
       + '<div style="font-size:12px;color:var(--text3)">风险指数: 29%</div>'
       + '<div style="font-size:13px;color:var(--text2);margin-top:12px;line-height:1.6">存在一定风险因素，建议改善作息、增加运动、控制烟酒。定期体检不可忽视。</div>',
   },
@@ -52,7 +55,8 @@ const BUILT = [
     run: () => { renderKnowledge(); },
     read: '#kbGrid',
     pick: (html) => html.match(/<div class="kb-card".*?<\/div><\/div>/)[0],
-    expected: '<div class="kb-card" role="button" tabindex="0" onclick="showKBDetail(\'cpr\')" onkeydown="activateOnKey(event)">'
+    expected: '<div class="kb-card" role="button" tabindex="0" data-index="0" '
+      + 'onclick="showKBDetail(knowledgeBase[this.dataset.index].id)" onkeydown="activateOnKey(event)">'
       + '<div class="kb-icon">❤️</div>'
       + '<div class="kb-title">心肺复苏 CPR</div><div class="kb-desc">心脏骤停时的胸外按压与人工呼吸</div></div>',
   },
@@ -65,7 +69,7 @@ const BUILT = [
       + '<div class="kb-step"><strong>A (Arms 手臂)</strong>：让患者闭眼双臂平举，是否一侧无力下垂？</div>'
       + '<div class="kb-step"><strong>S (Speech 语言)</strong>：让患者重复简单句子，是否含糊不清？</div>'
       + '<div class="kb-step"><strong>T (Time 时间)</strong>：出现以上任一症状，立即拨打120！</div></div>'
-      + '<p style="color:#EF4444">🚨 记住：时间就是大脑！溶栓治疗窗口仅4.5小时。</p>'
+      + '<p class="kb-warning" style="color: rgb(239, 68, 68);">🚨 记住：时间就是大脑！溶栓治疗窗口仅4.5小时。</p>'
       + '<button class="kb-close" aria-label="关闭" onclick="closeKB()">✕ 关闭</button>',
   },
   {

@@ -221,8 +221,8 @@ test('a key held for 3 s raises one alarm; the focus leaving the button lets go 
   assert.equal((await toastLog(page)).filter((e) => e.kind === 'toast error').length, 1, 'still one alarm');
 });
 
-test('the hidden live region says 3, 2, 1 as a mouse hold runs, never 0, and is empty at rest', async () => {
-  const { page } = await app.fresh();
+/** The SOS page, with what its countdown's live region says recorded in window.__spoken. */
+async function listenToCount(page) {
   await page.click('.nav-item[data-page="sos"]');
   await page.evaluate(() => {
     window.__spoken = [];
@@ -230,6 +230,11 @@ test('the hidden live region says 3, 2, 1 as a mouse hold runs, never 0, and is 
     new MutationObserver(() => window.__spoken.push(region.textContent))
       .observe(region, { childList: true, characterData: true, subtree: true });
   });
+}
+
+test('the hidden live region says 3, 2, 1 as a mouse hold runs, never 0, and is empty at rest', async () => {
+  const { page } = await app.fresh();
+  await listenToCount(page);
   await page.hover('#sosBtn');
   await page.mouse.down();
   await page.clock.runFor(3000);
@@ -293,4 +298,235 @@ test('an Enter that belongs to an input method (key code 229) acts nowhere; a pl
     await cdp.detach();
     if (row.pageId === 'knowledge') await page.click('.kb-close');
   }
+});
+
+/**
+ * Key events through the DevTools protocol, which marks a repeat only when asked: `down(key)` twice
+ * without `up` is a held key whose repeats the engine left unmarked.
+ */
+async function rawKeys(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const codes = { Enter: [13, 'Enter', '\r'], ' ': [32, 'Space', ' '] };
+  const send = (type, key, extra = {}) => {
+    const [windowsVirtualKeyCode, code, text] = codes[key];
+    return cdp.send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode, ...(type === 'keyDown' ? { text } : {}), ...extra });
+  };
+  return {
+    down: (key, extra) => send('keyDown', key, extra),
+    up: (key, extra) => send('keyUp', key, extra),
+    detach: () => cdp.detach(),
+  };
+}
+
+const quizAt = (page) => page.evaluate(() => ({ step: quizStep, question: document.getElementById('quizQ').textContent,
+  focus: document.activeElement.textContent }));
+
+test('a held Enter or Space acts once: one quiz answer, one guide opened, whether or not the engine marks its repeats', async () => {
+  const { page, errors } = await app.fresh();
+  await page.click('.nav-item[data-page="quiz"]');
+  // No key left down by an earlier test: Playwright would mark the first press as a repeat.
+  for (const key of ['Enter', ' ']) await page.keyboard.up(key);
+  await page.focus('.quiz-opt:nth-child(2)');
+  // Repeats marked as such (Playwright marks a second key-down of a key still down).
+  for (const key of ['Enter', ' ']) {
+    const before = (await quizAt(page)).step;
+    for (let i = 0; i < 4; i++) await page.keyboard.down(key);
+    await page.keyboard.up(key);
+    const now = await quizAt(page);
+    assert.equal(now.step, before + 1, `held ${JSON.stringify(key)}: one answer`);
+    assert.equal(now.focus, now.step === 1 ? '无' : '5小时以上', 'the focus on the next question\'s first option');
+  }
+  // Repeats the engine does not mark: the key is still down, so they are repeats all the same.
+  const raw = await rawKeys(page);
+  try {
+    for (let i = 0; i < 4; i++) await raw.down('Enter');
+    await raw.up('Enter');
+    assert.deepEqual(await quizAt(page), { step: 3, question: '4. 睡眠质量如何？', focus: '很好，7-8小时' });
+    // A new press after the release acts again.
+    await raw.down('Enter');
+    await raw.up('Enter');
+    assert.equal((await quizAt(page)).step, 4);
+  } finally {
+    await raw.detach();
+  }
+  // In a text field the repeats are the field's: a held key types on.
+  await page.click('.nav-item[data-page="sos"]');
+  await page.focus('#emergencyContact');
+  for (let i = 0; i < 3; i++) await page.keyboard.down(' ');
+  await page.keyboard.up(' ');
+  assert.equal(await page.inputValue('#emergencyContact'), '   ');
+
+  // A held Enter on a guide card opens the guide, and the repeats do not close it again.
+  await page.click('.nav-item[data-page="knowledge"]');
+  await tabFrom(page, 'schedule', 2);
+  for (let i = 0; i < 4; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  assert.equal(await page.evaluate(() => document.getElementById('kbDetail').classList.contains('show')), true);
+  assert.equal((await focused(page))?.what, '关闭');
+  assert.deepEqual(errors, []);
+});
+
+test('a key hold raises one alarm even when the engine leaves its repeats unmarked; a chord does not count', async () => {
+  const { page, errors } = await app.fresh();
+  await page.click('.nav-item[data-page="sos"]');
+  await watchToasts(page, await page.evaluate(() => Date.now()));
+  await page.focus('#sosBtn');
+  const raw = await rawKeys(page);
+  try {
+    await raw.down(' ');
+    for (let i = 0; i < 6; i++) {
+      await page.clock.runFor(1000);
+      await raw.down(' ');  // an unmarked repeat, every second of a 6 s hold
+    }
+    await raw.up(' ');
+    await page.clock.runFor(5000);
+    assert.deepEqual((await toastLog(page)).filter((e) => e.kind === 'toast error').map((e) => e.t), [3000], 'one alarm');
+    assert.deepEqual(await sos(page), atRest);
+    // Ctrl+Space, Shift+Space, Alt+Enter: input-method and other shortcuts, not a press of the button.
+    for (const [key, modifiers] of [[' ', 2], [' ', 8], ['Enter', 1]]) {
+      await raw.down(key, { modifiers });
+      assert.deepEqual(await sos(page), atRest, `${JSON.stringify(key)} with modifiers ${modifiers}`);
+      await raw.up(key, { modifiers });
+    }
+  } finally {
+    await raw.detach();
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a key hold goes on when the pointer leaves the button; a pointer hold still ends there', async () => {
+  const { page } = await app.fresh();
+  await page.click('.nav-item[data-page="sos"]');
+  await page.focus('#sosBtn');
+  const box = await page.locator('#sosBtn').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down(' ');
+  await page.mouse.move(5, 5);
+  await page.clock.runFor(1000);
+  assert.deepEqual(await sos(page), at(2), 'the key still holds');
+  await page.keyboard.up(' ');
+  assert.deepEqual(await sos(page), atRest);
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(5, 5);
+  assert.deepEqual(await sos(page), atRest, 'the mouse left while held');
+  await page.mouse.up();
+});
+
+test('a short touch on SOS says "3" once; a cancelled touch stops the count', async () => {
+  const { page, errors } = await app.fresh();
+  await listenToCount(page);
+  const box = await page.locator('#sosBtn').boundingBox();
+  const point = [{ x: box.x + box.width / 2, y: box.y + box.height / 2 }];
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    // A tap: the engine follows the touch with the mouse events of a click.
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.clock.runFor(100);
+    assert.deepEqual(await page.evaluate(() => window.__spoken), ['3', ''], 'one count, cancelled once');
+    assert.deepEqual(await sos(page), atRest);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    assert.deepEqual(await sos(page), at(3));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    assert.deepEqual(await sos(page), atRest, 'the cancelled touch ended the count');
+    await page.clock.runFor(4000);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('toast')).display), 'none', 'no alarm');
+  } finally {
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false }).catch(() => {});
+    await cdp.detach();
+  }
+  assert.deepEqual(errors, []);
+});
+
+/** Opens the guide of the nth card (from 1) with Enter, the card reached by Tab from the sidebar. */
+async function openGuideByKey(page, n) {
+  await page.click('.nav-item[data-page="knowledge"]');
+  await tabFrom(page, 'schedule', n);
+  await page.keyboard.press('Enter');
+}
+const guideShown = (page) => page.evaluate(() => document.getElementById('kbDetail').classList.contains('show'));
+
+test('in an open guide Tab and Shift+Tab stay on its close button, and Escape closes it with the focus back on the card', async () => {
+  const { page, errors } = await app.fresh();
+  await openGuideByKey(page, 3);
+  for (const key of ['Tab', 'Shift+Tab', 'Tab']) {
+    await page.keyboard.press(key);
+    const now = await focused(page);
+    assert.equal(now?.what, '关闭', `${key} stays in the dialog`);
+    assert.ok(now.ring, 'with its ring');
+  }
+  // A click on the guide's text drops the focus; Tab brings it back to the close button.
+  await page.click('#kbDetailInner h2');
+  await page.keyboard.press('Tab');
+  assert.equal((await focused(page))?.what, '关闭');
+  await page.keyboard.press('Escape');
+  assert.equal(await guideShown(page), false);
+  assert.equal((await focused(page))?.what, '海姆立克急救法', 'the focus is back on the card');
+  assert.deepEqual(errors, []);
+});
+
+test('a guide still open when its page is entered again takes the focus from the sidebar', async () => {
+  const { page, errors } = await app.fresh();
+  await openGuideByKey(page, 1);
+  // A screen reader can still press the sidebar's buttons behind the dialog.
+  for (const pageId of ['dashboard', 'knowledge']) {
+    await page.focus(`.nav-item[data-page="${pageId}"]`);
+    await page.keyboard.press('Enter');
+  }
+  assert.equal(await guideShown(page), true);
+  const now = await focused(page);
+  assert.equal(now?.what, '关闭', 'the focus is in the dialog on view');
+  assert.ok(now.ring);
+  assert.deepEqual(errors, []);
+});
+
+test('Tab shows a ring on the contact field and the mode list; a click on them draws none', async () => {
+  const { page } = await app.fresh();
+  const rows = [
+    ['sos', '#emergencyContact', '#page-sos .btn-save'],
+    ['schedule', '#schMode', '#page-schedule .btn-save'],
+  ];
+  for (const [pageId, field, after] of rows) {
+    await page.click(`.nav-item[data-page="${pageId}"]`);
+    await page.click(field);
+    if (field === '#schMode') await page.keyboard.press('Escape');  // the list's popup
+    assert.equal(await ringOnShow(page), null, `click on ${field}`);
+    await page.focus(after);
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => `#${document.activeElement.id}`), field);
+    assert.equal(await ringOnShow(page), 'rgb(16, 185, 129) solid 2px', `Tab to ${field}`);
+    // And a click again after the keyboard: no ring.
+    await page.click('#pageTitle');
+    await page.click(field);
+    if (field === '#schMode') await page.keyboard.press('Escape');
+    assert.equal(await ringOnShow(page), null, `click on ${field} after Tab`);
+  }
+});
+
+test('a click on a switch keeps the focus on that same switch, changed in place', async () => {
+  const { page } = await app.fresh();
+  await page.click('.nav-item[data-page="reminders"]');
+  await page.evaluate(() => { window.__switch = document.querySelectorAll('#reminderList .toggle')[2]; });
+  for (const on of ['false', 'true']) {
+    await page.click('#reminderList .reminder-item:nth-child(3) .toggle');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement === window.__switch, window.__switch.isConnected,
+      window.__switch.getAttribute('aria-checked'), window.__switch.className]),
+    [true, true, on, on === 'true' ? 'toggle on' : 'toggle']);
+  }
+  assert.equal(await ringOnShow(page), null);
+});
+
+test('the dashboard\'s 立即测试 by Enter opens the quiz with the focus on its first option; the address gains no "#"', async () => {
+  const { page, errors } = await app.fresh();
+  await tabFrom(page, 'schedule', 1);
+  assert.equal((await focused(page))?.what, '立即测试');
+  await page.keyboard.press('Enter');
+  const now = await focused(page);
+  assert.equal(now?.what, '18-25岁');
+  assert.ok(now.ring, 'with its ring');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  assert.equal(await page.textContent('#pageTitle'), '📋 风险评估');
+  assert.deepEqual(errors, []);
 });

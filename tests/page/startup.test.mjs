@@ -107,13 +107,35 @@ test('in the host, Escape closes also while a text field or a select has the foc
   }
 });
 
-test('in the host, Escape closes also while the first-aid overlay is open', async (t) => {
-  const { page } = await openApp(t, { bridge: true });
+// A guide is a dialog, and Escape is the key that closes a dialog: it closes the guide (opened by
+// the mouse or the keyboard) with the focus back on its card, and the window stays; the next Escape
+// closes the window. A guide left open on a page that is not shown is not on view.
+test('in the host, Escape in an open guide closes only the guide; with none on view it closes the window', async (t) => {
+  const { page, errors } = await openApp(t, { bridge: true });
+  const state = () => page.evaluate(() => ({
+    open: document.getElementById('kbDetail').classList.contains('show'),
+    focus: document.activeElement.querySelector('.kb-title')?.textContent ?? document.activeElement.textContent,
+    requests: window.__closeRequests,
+  }));
   await page.click('.nav-item[data-page="knowledge"]');
-  await page.locator('#kbGrid .kb-card').first().click();
-  assert.equal(await page.evaluate(() => document.getElementById('kbDetail').classList.contains('show')), true);
+  const open = [
+    ['a click', () => page.locator('#kbGrid .kb-card').nth(1).click()],
+    ['Enter', async () => { await page.focus('#kbGrid .kb-card:nth-child(2)'); await page.keyboard.press('Enter'); }],
+  ];
+  for (const [how, openGuide] of open) {
+    await page.evaluate(() => { window.__closeRequests = 0; });
+    await openGuide();
+    assert.equal((await state()).open, true, how);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await state(), { open: false, focus: 'AED 使用指南', requests: 0 }, `opened by ${how}`);
+    await page.keyboard.press('Escape');
+    assert.equal((await state()).requests, 1, `opened by ${how}: the next Escape closes the window`);
+  }
+  await page.locator('#kbGrid .kb-card').nth(1).click();
+  await page.evaluate(() => { window.__closeRequests = 0; navTo('chat'); });
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => window.__closeRequests), 1);
+  assert.equal((await state()).requests, 1, 'the guide on a hidden page');
+  assert.deepEqual(errors, []);
 });
 
 // An input method in the field, driven through the DevTools protocol's input-method commands:
@@ -174,9 +196,11 @@ async function keyListeners(page, context) {
   return found;
 }
 
-test('outside the host nothing is bound to the keys, and Escape does nothing and raises no error', async (t) => {
+// The page's own key handling (the guide's Escape and Tab, the held-key guard, Tab for the focus
+// ring) is bound everywhere; only the host's Escape is missing outside it.
+test('outside the host Escape is not bound to closing, does nothing and raises no error', async (t) => {
   const { page, context, errors } = await openApp(t);
-  assert.deepEqual(await keyListeners(page, context), []);
+  assert.deepEqual(await keyListeners(page, context), ['document:keydown', 'window:keydown', 'window:keydown', 'window:keyup']);
   await page.focus('.nav-item[data-page="sos"]');
   for (const key of ['Escape', 'Shift+Escape', 'Control+Escape']) await page.keyboard.press(key);
   await page.click('.nav-item[data-page="chat"]');

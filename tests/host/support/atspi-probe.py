@@ -11,7 +11,8 @@ each press records the page regions and the level-1 heading that are on show.
 Listening waits for the same document, prints {"ready": true}, then one JSON line per event that a
 screen reader speaks from: text that appears anywhere in the process, inserted or as a new child
 ({"text": ..., "role": ..., "live": ...}, role and live region of the object it went into), and every object that takes the focus ({"focus": name, "role": ...,
-"checked": ...}). It runs until it is ended.
+"checked": ..., "description": ..., "group": the group it is in}), and every switch that changes state
+({"switched": name, "checked": ...}). It runs until it is ended.
 """
 import json
 import sys
@@ -120,6 +121,20 @@ def flat_text(node):
     return ''.join(parts)
 
 
+def group_of(node):
+    """The nearest group the object is in, which a screen reader names as the focus enters it:
+    {"name", "id"}, the id being the object's path on the bus; else None."""
+    try:
+        parent = node.get_parent()
+        while parent is not None:
+            if xml_role(parent) == 'group':
+                return {'name': parent.get_name(), 'id': parent.path}
+            parent = parent.get_parent()
+    except GLib.Error:
+        pass
+    return None
+
+
 def live(node):
     """The politeness of the live region the object is in or is ('assertive', 'polite'), else None."""
     try:
@@ -157,9 +172,18 @@ def listen(pid):
                 checked = source.get_state_set().contains(Atspi.StateType.CHECKED)
             except GLib.Error:
                 checked = None
-            emit({'focus': record['name'], 'role': record['role'], 'checked': checked})
+            try:
+                description = source.get_description()
+            except GLib.Error:
+                description = None
+            emit({'focus': record['name'], 'role': record['role'], 'checked': checked,
+                  'description': description, 'group': group_of(source)})
+
+        elif event.type.startswith('object:state-changed:checked'):
+            emit({'switched': describe(source)['name'], 'checked': event.detail1 == 1})
 
     listener = Atspi.EventListener.new(heard)
+    listener.register('object:state-changed:checked')
     listener.register('object:text-changed:insert')
     listener.register('object:children-changed:add')
     listener.register('object:state-changed:focused')
