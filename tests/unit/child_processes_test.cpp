@@ -75,10 +75,19 @@ TEST(ChildProcesses, WaitIsBounded) {
     waitpid(stuck, nullptr, 0);
 }
 
-// The wait's way of ending a hung helper: a stopped child takes no SIGTERM, only SIGKILL; a child
-// that ended is neither counted nor signalled again.
+void end_on_sigterm(int) { _exit(0); }
+
+// The wait's way of ending a hung helper: a stopped child that handles SIGTERM (without a handler
+// the kernel ends it at once) takes it only once continued, so SIGKILL follows; a child that ended
+// is neither counted nor signalled again.
 TEST(ChildProcesses, HeldChildrenAreSignalledUntilTheyEnd) {
+    // Handled from their first instruction on, so set before they are made.
+    struct sigaction handled {
+    }, previous{};
+    handled.sa_handler = &end_on_sigterm;
+    sigaction(SIGTERM, &handled, &previous);
     const pid_t stopped = spawn_held_child(), plain = spawn_held_child();
+    sigaction(SIGTERM, &previous, nullptr);
     ASSERT_GT(stopped, 0);
     ASSERT_GT(plain, 0);
     kill(stopped, SIGSTOP);
