@@ -58,13 +58,17 @@ void make_private_folder(const std::filesystem::path& folder) {
     // to: a profile that its owner has linked elsewhere keeps the modes chosen for the target.
     const Descriptor opened{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (opened.get() < 0) {
-        struct stat status {};
-        if (errno == ELOOP && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        const int open_error = errno;
+        if (open_error != ENOTDIR && open_error != ELOOP) throw UnusableFolder(folder, reason(open_error));
+        // A link (refused as ELOOP or ENOTDIR, by kernel version) to a folder is used as it is.
+        struct stat link {
+        }, target{};
+        if (lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(folder.c_str(), &target) == 0 &&
+            S_ISDIR(target.st_mode)) {
             prove_writable(folder);
             return;
         }
-        if (errno == ENOTDIR || errno == ELOOP) throw UnusableFolder(folder, "it is not a folder");
-        throw UnusableFolder(folder, reason(errno));
+        throw UnusableFolder(folder, "it is not a folder");
     }
     struct stat status {};
     if (fstat(opened.get(), &status) != 0) throw UnusableFolder(folder, reason(errno));
