@@ -11,7 +11,7 @@
 namespace vimora::shell {
 
 // Below this much free space a write is tried, not assumed.
-inline constexpr std::uint64_t profile_low_space = 1024 * 1024;
+inline constexpr std::uint64_t profile_low_space = std::uint64_t{1024} * 1024;
 
 // Why `folder` cannot be written now (read-only, or a trial write refused), or nothing. Only the
 // file system's figures are read while it has `low_space` bytes free or more.
