@@ -17,7 +17,7 @@ import {
   startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
 import { tryTheNetworkInPage } from './support/network.mjs';
-import { helpersOf, launchProbed } from './support/probe.mjs';
+import { helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -50,14 +50,6 @@ const stderrLines = (host) => host.stderr().split('\n').filter((line) => line.st
 // that the callers check afterwards tells whether the close happened.
 const closeFromPage = (host) => host.run(() => { setTimeout(() => window.vimoraHost.close(), 0); }).catch(() => {});
 
-// Saves an emergency contact through the page's own field and button.
-const saveContact = (host, contact) => host.run((value) => {
-  navTo('sos');
-  document.getElementById('emergencyContact').value = value;
-  document.querySelector('#page-sos .btn-save').click();
-  return localStorage.getItem('emergencyContact');
-}, contact);
-const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
 
 // The program's failure message: its one dialog, found by its title and dismissed with a real Return.
 async function messageDialog() {

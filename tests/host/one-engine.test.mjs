@@ -11,7 +11,7 @@ import { promisify } from 'node:util';
 import {
   APP_CLASS, countWindows, launchHost, makeProfile, sleep, startDisplay, teardown, waitFor, xdotool,
 } from './lib/harness.mjs';
-import { helpersOf, launchProbed } from './support/probe.mjs';
+import { helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
 
 const run = promisify(execFile);
 
@@ -26,13 +26,6 @@ async function probedHost(t, profile) {
   return host;
 }
 const stderrLines = (host) => host.stderr().split('\n').filter((line) => line.startsWith('aroven-vimora'));
-const saveContact = (host, contact) => host.run((value) => {
-  navTo('sos');
-  document.getElementById('emergencyContact').value = value;
-  document.querySelector('#page-sos .btn-save').click();
-  return localStorage.getItem('emergencyContact');
-}, contact);
-const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
 const dialogs = async () => (await xdotool(display, 'search', '--onlyvisible', '--name', '^Aroven Vimora$').catch(() => ''))
   .split('\n').filter(Boolean);
 
