@@ -12,6 +12,12 @@ endif()
 
 include(GNUInstallDirs)
 
+# The automation build lets WebDriver drive it and keeps the engine's inspector variables: it exists
+# for the host suite alone. Refused first, before any file is installed (CPack installs the same way).
+if(VIMORA_AUTOMATION)
+  install(CODE "message(FATAL_ERROR \"this build has VIMORA_AUTOMATION=ON (WebDriver may drive it): it is never installed or packaged\")")
+endif()
+
 # The desktop entry, the window's class (WM_CLASS) and the hicolor icon name all use this one id,
 # so the desktop pairs the running window with its menu entry and icon.
 set(VIMORA_APP_ID com.corvane.vimora)

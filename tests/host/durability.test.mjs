@@ -9,9 +9,11 @@
 //     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
 //     every run must. No code of the host decides that delay, it is the engine's commit delay
 //     against the machine's load, so only the long runs (tests/reliability/run-long.sh) do this;
-//   - or SIGTERM comes right after the saves, to the whole group as when a desktop session ends
-//     (given a few seconds) or to the host alone, in turn: every run must end the host with 0 and
-//     keep every value.
+//   - or SIGTERM comes to the host alone right after the saves, or to the whole group as when a
+//     desktop session ends (given a few seconds) one second after them, in turn: every run must end
+//     the host with 0 and keep every value. (A group-wide signal sooner also ends the engine's
+//     helpers, which block no signal, and loses what the engine had not committed yet, as the
+//     group SIGKILL does.)
 // VIMORA_DURABILITY_RUNS (default 3), VIMORA_KILL_RUNS (default 0: skipped) and VIMORA_TERM_RUNS
 // (default 3) set the repetitions; the documented long form is 50, 10 and 10.
 import { test, before, after } from 'node:test';
@@ -213,13 +215,15 @@ async (t) => {
   }
 });
 
-// The host blocks the ending signals before the engine's helpers start, so they inherit the mask:
-// a logout's group-wide SIGTERM reaches only the host, which closes in order and lets the helpers
-// write out what was saved the moment before. A SIGTERM to the host alone takes the same way out.
-test(`SIGTERM right after the saves, to the whole group as at logout or to the host alone, ends with 0 and keeps every value (${TERM_RUNS} runs)`, async (t) => {
-  const { lost, endings } = await signalRuns(t, 'SIGTERM', 0, TERM_RUNS, (run) => run % 2 === 1);
-  assert.deepEqual(endings, []);
-  assert.deepEqual(lost, []);
+// SIGTERM to the host alone takes the orderly way out, which lets the helpers write out what was
+// saved the moment before. The helpers block no ending signal (a hung or orphaned one must still
+// end on SIGTERM), so a logout's group-wide SIGTERM ends them too: what the engine has committed by
+// then (within a second of a save, as for SIGKILL) is what is kept.
+test(`SIGTERM to the host alone right after the saves, or to the whole group a second after them, ends with 0 and keeps every value (${TERM_RUNS} runs)`, async (t) => {
+  const alone = await signalRuns(t, 'SIGTERM', 0, Math.ceil(TERM_RUNS / 2), () => true);
+  const group = await signalRuns(t, 'SIGTERM', KILL_DELAY_MS, Math.floor(TERM_RUNS / 2));
+  assert.deepEqual([...alone.endings, ...group.endings], []);
+  assert.deepEqual([...alone.lost, ...group.lost], []);
 });
 
 async function groupGone(group, timeout) {

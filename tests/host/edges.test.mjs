@@ -17,7 +17,7 @@ import {
   startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
 import { tryTheNetworkInPage } from './support/network.mjs';
-import { helpersOf, launchProbed } from './support/probe.mjs';
+import { helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -50,14 +50,6 @@ const stderrLines = (host) => host.stderr().split('\n').filter((line) => line.st
 // that the callers check afterwards tells whether the close happened.
 const closeFromPage = (host) => host.run(() => { setTimeout(() => window.vimoraHost.close(), 0); }).catch(() => {});
 
-// Saves an emergency contact through the page's own field and button.
-const saveContact = (host, contact) => host.run((value) => {
-  navTo('sos');
-  document.getElementById('emergencyContact').value = value;
-  document.querySelector('#page-sos .btn-save').click();
-  return localStorage.getItem('emergencyContact');
-}, contact);
-const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
 
 // The program's failure message: its one dialog, found by its title and dismissed with a real Return.
 async function messageDialog() {
@@ -376,23 +368,39 @@ async function blockedSignals(pid) {
 }
 const bit = (signal) => 1n << BigInt(os.constants.signals[signal] - 1);
 
-test('without a signal descriptor the signals are left unblocked and SIGTERM still closes in order', async (t) => {
-  const { host } = await probedHost(t, { faults: { VIMORA_TEST_FAIL_SIGNALFD: '1' } });
+// A hung or orphaned helper must still end on SIGTERM, as a service manager or a logout sends it;
+// the host takes its signals without blocking them, and still closes in order.
+test('the engine\'s helpers start with no ending signal blocked, and SIGTERM to the host closes in order with the last save', async (t) => {
+  const profile = await makeProfile();
+  teardown(t, () => profile.remove());
+  let { host } = await probedHost(t, { profile });
   await host.whenLoaded(1);
   assert.equal(await saveContact(host, '13900139000'), '13900139000');
-  const { web } = await helpersOf(host.pid);
-  assert.equal(await blockedSignals(web[0]) & bit('SIGTERM'), 0n, 'the page process does not inherit a blocked SIGTERM');
+  const { web, network } = await helpersOf(host.pid);
+  assert.equal(web.length + network.length, 2);
+  for (const pid of [...web, ...network]) {
+    for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP'])
+      assert.equal(await blockedSignals(pid) & bit(signal), 0n, `${signal} blocked in helper ${pid}`);
+  }
   host.kill('SIGTERM');
   const status = await Promise.race([host.exited, sleep(15000).then(() => 'still running 15 s after SIGTERM')]);
   assert.deepEqual(status, { code: 0, signal: null });
+  ({ host } = await probedHost(t, { profile }));
+  await host.whenLoaded(1);
+  assert.equal(await shownContact(host), '✅ 13900139000');
 });
 
-test('a failure while the engine is released ends with a diagnostic and a non-zero status, not an abort', async (t) => {
+// Helpers that cannot be held cannot be seen to end: the close waits out their whole bound, then
+// says it cannot confirm the save.
+test('helpers that cannot be held: the close waits out its bound, then a message and a non-zero status, not an abort', async (t) => {
   const { host } = await probedHost(t, { faults: { VIMORA_TEST_FAIL_PROC_LISTING: '1' } });
   await host.whenLoaded(1);
+  const closedAt = Date.now();
   await closeFromPage(host);
   const lines = await endsWithMessage(host, /^aroven-vimora: .*helpers.*Input\/output error/);
-  assert.equal(lines.length, 1, host.stderr());
+  assert.ok(Date.now() - closedAt >= 10000, 'the wait lasted its bound');
+  assert.equal(lines.length, 2, host.stderr());
+  assert.match(lines[0], /cannot hold the engine's helpers .*; waiting 10 s for them instead/);
 });
 
 test('the inspector variables are gone from the environment before the first thread starts', async (t) => {
@@ -411,14 +419,17 @@ test('the inspector variables are gone from the environment before the first thr
   assert.doesNotMatch(await readFile(`/proc/${web[0]}/environ`, 'latin1'), /WEBKIT_INSPECTOR/, 'nor do the helpers inherit them');
 });
 
+// A group-wide signal also ends the helpers (they block none), so what is kept is what the engine
+// has committed: within a second of the save (tests/host/durability.test.mjs).
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
-  test(`${signal} to the whole process group closes in order: exit 0 and the last save kept`, async (t) => {
+  test(`${signal} to the whole process group closes in order: exit 0 and a save a second old kept`, async (t) => {
     const profile = await makeProfile();
     teardown(t, () => profile.remove());
     let { host } = await probedHost(t, { profile });
     await host.whenLoaded(1);
     const contact = `1${String(Math.floor(Math.random() * 1e10)).padStart(10, '0')}`;
     assert.equal(await saveContact(host, contact), contact);
+    await sleep(1000);
     host.killGroup(signal);
     assert.deepEqual(await host.exited, { code: 0, signal: null });
     ({ host } = await probedHost(t, { profile }));
@@ -429,7 +440,8 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
 
 // The network helper is held back (SIGSTOP), so the close is still under way when a second launch
 // hands over to this process: briefly, or past the bound of the wait for the helpers. Either way no
-// second engine may start beside the held one, and the reopened page shows the last save.
+// second engine may start beside the held one. Held briefly, the reopened page shows the last save;
+// held past the bound, the helper is ended and the relaunch is answered with a message.
 for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, { held: 'past the bound of the wait', pastTheBound: true }]) {
   test(`a launch during the close, with the network helper held ${held}: one engine at a time, and the last save`, async (t) => {
     const profile = await makeProfile();
@@ -462,12 +474,16 @@ for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, 
     teardown(t, async () => { second.killGroup(); await second.exited; });
     const secondStatus = await Promise.race([second.exited, sleep(15000).then(() => 'still running')]);
     assert.deepEqual(secondStatus, { code: 0, signal: null }, 'the second launch handed over to the first');
-    if (pastTheBound) {
-      // Until the program says it waits, or gives up waiting and opens a window anyway.
-      await waitFor(async () => /the new window waits for them/.test(host.stderr()) || most > 1 || (await countWindows(display)) > 0,
-        { what: 'the end of the bounded wait' });
-    }
     assert.equal(await countWindows(display), 0, 'no window while the old helper lives');
+    if (pastTheBound) {
+      // Past the bound the held helper is taken as hung and ended; only once it has gone does the
+      // message that a save may be lost answer the relaunch.
+      await endsWithMessage(host, /helpers were still running 10 s after the window closed and were ended/);
+      watching = false;
+      await watch;
+      assert.equal(most, 1, 'two network helpers of the app were running at once');
+      return;
+    }
     process.kill(network[0], 'SIGCONT');
 
     await host.whenLoaded(2);

@@ -226,5 +226,21 @@ lintian_clean() {
 }
 check "lintian: no error, no warning, the release hardening flags" lintian_clean
 
+# A build that WebDriver may drive (and that keeps the engine's inspector variables) is never
+# installed, whatever its cache says: configured alone (not built), its install refuses before any
+# file. CPack installs through the same script (it would build the whole tree first, so it is not
+# run here).
+automation_refused() {
+  cmake -S . -B "$work/automation" -DVIMORA_AUTOMATION=ON -DVIMORA_BUILD_TESTS=OFF >/dev/null || return 1
+  local out
+  if out=$(cmake --install "$work/automation" --prefix "$work/automation-root" 2>&1); then
+    fail "cmake --install accepted the automation build"
+    return 1
+  fi
+  grep -q 'VIMORA_AUTOMATION=ON' <<<"$out" || fail "no reason given: $out" || return 1
+  [ -z "$(find "$work/automation-root" -type f 2>/dev/null)" ] || fail "files installed before the refusal"
+}
+check "an automation build is refused by install (and so by cpack)" automation_refused
+
 echo "packaging: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

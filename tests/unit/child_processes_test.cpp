@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace vimora::shell {
 namespace {
@@ -33,11 +34,11 @@ pid_t spawn_held_child() {
 }
 
 TEST(ChildProcesses, WaitEndsWhenTheChildrenHaveExited) {
-    ASSERT_EQ(count_running_children(), 0u);
+    ASSERT_EQ(HeldChildren::take().running(), 0u);
     const pid_t a = spawn_held_child(), b = spawn_held_child();
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
-    EXPECT_EQ(count_running_children(), 2u);
+    EXPECT_EQ(HeldChildren::take().running(), 2u);
 
     // The children are ended one after the other while the wait runs; it may end only after the
     // second one was, and must end before its own limit.
@@ -57,7 +58,7 @@ TEST(ChildProcesses, WaitEndsWhenTheChildrenHaveExited) {
         << "the wait ended " << std::chrono::duration_cast<std::chrono::milliseconds>(last_ended - wait_ended).count()
         << " ms before the last child did";
     // Exited but not yet reaped children no longer count.
-    EXPECT_EQ(count_running_children(), 0u);
+    EXPECT_EQ(HeldChildren::take().running(), 0u);
     waitpid(a, nullptr, 0);
     waitpid(b, nullptr, 0);
 }
@@ -72,6 +73,36 @@ TEST(ChildProcesses, WaitIsBounded) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10000ms);
     kill(stuck, SIGKILL);
     waitpid(stuck, nullptr, 0);
+}
+
+void end_on_sigterm(int) { _exit(0); }
+
+// The wait's way of ending a hung helper: a stopped child that handles SIGTERM (without a handler
+// the kernel ends it at once) takes it only once continued, so SIGKILL follows; a child that ended
+// is neither counted nor signalled again.
+TEST(ChildProcesses, HeldChildrenAreSignalledUntilTheyEnd) {
+    // Handled from their first instruction on, so set before they are made.
+    struct sigaction handled {
+    }, previous{};
+    handled.sa_handler = &end_on_sigterm;
+    sigaction(SIGTERM, &handled, &previous);
+    const pid_t stopped = spawn_held_child(), plain = spawn_held_child();
+    sigaction(SIGTERM, &previous, nullptr);
+    ASSERT_GT(stopped, 0);
+    ASSERT_GT(plain, 0);
+    kill(stopped, SIGSTOP);
+    const HeldChildren held = HeldChildren::take();
+    EXPECT_EQ(held.running(), 2u);
+
+    EXPECT_EQ(held.signal_running(SIGTERM).size(), 2u);
+    EXPECT_FALSE(held.wait(300ms)) << "a stopped child ended on SIGTERM";
+    EXPECT_EQ(held.running(), 1u);
+    EXPECT_EQ(held.signal_running(SIGKILL), std::vector<pid_t>{stopped});
+    EXPECT_TRUE(held.wait(30000ms));
+    EXPECT_EQ(held.running(), 0u);
+    EXPECT_TRUE(held.signal_running(SIGKILL).empty());
+    waitpid(stopped, nullptr, 0);
+    waitpid(plain, nullptr, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,29 @@ using namespace std::chrono_literals;
 
 TimePoint at(std::chrono::milliseconds since_start) { return TimePoint{} + since_start; }
 
+// Given here, so that the stories do not follow the program's own figures.
+const Lifecycle::Limits test_limits{.helper_wait = 10s, .helper_end_wait = 2s, .page_process = {}};
+
 std::string describe(const Action& action) {
-    return std::visit(Overloaded{
-                          [](const action::Hold&) { return std::string{"hold"}; },
-                          [](const action::ReleaseHold&) { return std::string{"release"}; },
-                          [](const action::Quit&) { return std::string{"quit"}; },
-                          [](const action::OpenWindow& a) { return "open " + std::to_string(a.window); },
-                          [](const action::PresentWindow&) { return std::string{"present"}; },
-                          [](const action::LoadDocument& a) { return "load " + std::to_string(a.window); },
-                          [](const action::CloseWindow& a) { return "close " + std::to_string(a.window); },
-                          [](const action::StartDrain&) { return std::string{"drain"}; },
-                          [](const action::StopDrain&) { return std::string{"stop drain"}; },
-                          [](const action::ShowMessage& a) { return "message: " + a.message.title; },
-                          [](const action::PresentMessage&) { return std::string{"present message"}; },
-                          [](const action::CloseMessage&) { return std::string{"close message"}; },
-                          [](const action::Log&) { return std::string{"log"}; },
-                      },
-                      action);
+    return std::visit(
+        Overloaded{
+            [](const action::Hold&) { return std::string{"hold"}; },
+            [](const action::ReleaseHold&) { return std::string{"release"}; },
+            [](const action::Quit&) { return std::string{"quit"}; },
+            [](const action::OpenWindow& a) { return "open " + std::to_string(a.window); },
+            [](const action::PresentWindow&) { return std::string{"present"}; },
+            [](const action::LoadDocument& a) { return "load " + std::to_string(a.window); },
+            [](const action::CloseWindow& a) { return "close " + std::to_string(a.window); },
+            [](const action::StartDrain&) { return std::string{"drain"}; },
+            [](const action::StopDrain&) { return std::string{"stop drain"}; },
+            [](const action::EndHelpers& a) { return std::string{a.kill ? "kill helpers" : "end helpers"}; },
+            [](const action::ShowMessage& a) { return "message: " + a.message.title; },
+            [](const action::ShowNotice& a) { return "notice: " + a.message.title; },
+            [](const action::PresentMessage&) { return std::string{"present message"}; },
+            [](const action::CloseMessage&) { return std::string{"close message"}; },
+            [](const action::Log&) { return std::string{"log"}; },
+        },
+        action);
 }
 
 struct Step {
@@ -73,9 +80,19 @@ const std::vector<Story> stories = {
     {"the hold is kept while helpers run, up to the bound",
      {launch, rules_ready, gone(1, 10s), polled(2, 10s), polled(1, 12'999ms), polled(0, 13s, let_go)},
      Phase::ended},
-    {"helpers that outlive the bound without a relaunch: one line, then the end",
-     {launch, gone(1, 10s), polled(1, 12'990ms), polled(1, 13s, {"log", "stop drain", "release", "quit"})},
-     Phase::ended},
+    {"a helper past the bound is ended, SIGTERM then SIGKILL; the end waits for it, then says a save may be lost",
+     {launch,
+      gone(1, 10s),
+      polled(1, 19'990ms),
+      polled(1, 20s, {"log", "end helpers"}),
+      polled(1, 21s),
+      polled(1, 22s, {"kill helpers"}),
+      polled(1, 30s),
+      {event::Launch{}, {}},
+      polled(0, 30'100ms, {"stop drain", "message: Aroven Vimora 无法正常关闭"}),
+      {event::MessageClosed{}, {"release", "quit"}}},
+     Phase::ended,
+     FailureKind::helpers_stuck},
     {"a launch during the close reopens once the helpers are gone, so the last save is seen",
      {launch,
       rules_ready,
@@ -91,25 +108,75 @@ const std::vector<Story> stories = {
       {event::Launch{}, {}},
       polled(0, 10s, {"stop drain", "open 2"})},
      Phase::open},
-    {"a launch after the bound waits for the stuck helper, with one line, and opens when it is gone",
+    {"a launch waits for a slow helper, however long short of the bound, and opens when it is gone",
      {launch,
       gone(1, 10s),
       {event::Launch{}, {}},
-      polled(1, 13s, {"log"}),
-      polled(1, 20s),
+      polled(1, 13s),
+      polled(1, 19'999ms),
       {event::Launch{}, {}},
-      polled(0, 21s, {"stop drain", "open 2"})},
+      polled(0, 19'999ms, {"stop drain", "open 2"})},
      Phase::open},
-    {"a helper stuck for the whole reopen wait: the relaunch is refused with a message",
+    {"a relaunch that waits for a hung helper: it is ended, and the message that answers comes after its end",
      {launch,
       gone(1, 10s),
       {event::Launch{}, {}},
-      polled(1, 13s, {"log"}),
-      polled(1, 39'999ms),
-      polled(1, 40s, {"stop drain", "message: Aroven Vimora 无法打开窗口"}),
+      polled(1, 20s, {"log", "end helpers"}),
+      {event::Launch{}, {}},
+      polled(1, 22s, {"kill helpers"}),
+      polled(0, 22'050ms, {"stop drain", "message: Aroven Vimora 无法正常关闭"}),
       {event::MessageClosed{}, {"release", "quit"}}},
      Phase::ended,
      FailureKind::helpers_stuck},
+    {"a helper that ends on SIGTERM is not killed",
+     {launch, gone(1, 0ms), polled(2, 10s, {"log", "end helpers"}), polled(1, 10'100ms),
+      polled(0, 10'200ms, {"stop drain", "message: Aroven Vimora 无法正常关闭"})},
+     Phase::showing_message,
+     FailureKind::helpers_stuck},
+    {"after a hand-over, closing window 2 lets go",
+     {launch,
+      rules_ready,
+      gone(1, 10s),
+      {event::Launch{}, {}},
+      polled(0, 10s, {"stop drain", "open 2"}),
+      {event::RulesReady{2}, {"load 2"}},
+      gone(2, 20s),
+      polled(0, 20s, let_go)},
+     Phase::ended},
+    {"window 2: a page process that ends before its rules loads nothing until they are in place",
+     {launch,
+      rules_ready,
+      gone(1, 10s),
+      {event::Launch{}, {}},
+      polled(0, 10s, {"stop drain", "open 2"}),
+      died(2, 11s, {"log"}),
+      {event::RulesReady{2}, {"load 2"}}},
+     Phase::open},
+    {"a second process that finds the profile locked says the program is already open, and ends",
+     {launch,
+      {event::OpenFailed{1, {FailureKind::already_running, "in use", "/home/x/data"}}, {"close 1"}},
+      gone(1, 0ms),
+      {event::Launch{}, {}},
+      polled(0, 0ms, {"stop drain", "message: Aroven Vimora 已在运行"}),
+      {event::MessageClosed{}, {"release", "quit"}}},
+     Phase::ended,
+     FailureKind::already_running},
+    {"a profile that stops taking writes is told once, and the window stays",
+     {launch,
+      rules_ready,
+      {event::ProfileUnwritable{"/home/x/data", "No space left on device"},
+       {"log", "notice: Aroven Vimora 无法保存设置"}},
+      {event::ProfileUnwritable{"/home/x/data", "No space left on device"}, {}},
+      {event::Launch{}, {"present"}},
+      gone(1, 5s),
+      polled(0, 5s, let_go)},
+     Phase::ended},
+    {"a profile that stops taking writes after the window went is not told: no one is there",
+     {launch,
+      gone(1, 5s),
+      {event::ProfileUnwritable{"/home/x/data", "Read-only file system"}, {}},
+      polled(0, 5s, let_go)},
+     Phase::ended},
     {"a page process that ends before the rules: no document until they are in place",
      {launch, died(1, 1s, {"log"}), {event::RulesReady{1}, {"load 1"}}},
      Phase::open},
@@ -135,6 +202,16 @@ const std::vector<Story> stories = {
       polled(0, 1s, {"stop drain", "message: Aroven Vimora 无法启动"}),
       {event::MessageClosed{}, {"release", "quit"}}},
      Phase::ended,
+     FailureKind::rules_not_compiled},
+    {"a failure waits for helpers that run past 3 s: the message only once they are gone",
+     {launch,
+      {event::RulesFailed{1, "x"}, {"close 1"}},
+      gone(1, 1s),
+      polled(1, 4s),
+      polled(1, 9s),
+      {event::Launch{}, {}},
+      polled(0, 9'500ms, {"stop drain", "message: Aroven Vimora 无法启动"})},
+     Phase::showing_message,
      FailureKind::rules_not_compiled},
     {"a profile that cannot be used ends the start with a message naming it",
      {launch,
@@ -183,9 +260,24 @@ const std::vector<Story> stories = {
     {"SIGTERM cancels a relaunch that waits for the helpers",
      {launch, gone(1, 5s), {event::Launch{}, {}}, {event::EndingSignal{}, {}}, polled(0, 5'100ms, let_go)},
      Phase::ended},
-    {"SIGTERM while a relaunch waits for a stuck helper ends at once",
-     {launch, gone(1, 5s), {event::Launch{}, {}}, polled(1, 8s, {"log"}), {event::EndingSignal{}, let_go}},
+    {"SIGTERM while a relaunch waits for a running helper: the wait goes on, and no window opens",
+     {launch,
+      gone(1, 5s),
+      {event::Launch{}, {}},
+      polled(1, 8s),
+      {event::EndingSignal{}, {}},
+      polled(1, 9s),
+      polled(0, 9'500ms, let_go)},
      Phase::ended},
+    {"SIGTERM with a hung helper: it is ended, no message waits, and the end is a failure",
+     {launch,
+      rules_ready,
+      {event::EndingSignal{}, {"close 1"}},
+      gone(1, 5s),
+      polled(1, 15s, {"log", "end helpers"}),
+      polled(0, 15'100ms, let_go)},
+     Phase::ended,
+     FailureKind::helpers_stuck},
     {"SIGTERM before any window: the loop stops and a late launch opens nothing",
      {{event::EndingSignal{}, {"quit"}}, {event::Launch{}, {}}},
      Phase::ended},
@@ -206,10 +298,14 @@ const std::vector<Story> stories = {
       polled(0, 1s, let_go)},
      Phase::ended,
      FailureKind::rules_not_compiled},
-    {"helpers that cannot be counted: a message, then a failure",
+    {"helpers that cannot be held: the wait lasts its whole bound, a launch meanwhile opens nothing, then a message",
      {launch,
       gone(1, 1s),
-      {event::HelperPollFailed{"Input/output error"}, {"stop drain", "message: Aroven Vimora 无法正常关闭"}}},
+      {event::HelperPollFailed{"Input/output error"}, {"log"}},
+      polled(0, 1s),
+      {event::Launch{}, {}},
+      polled(0, 10'999ms),
+      polled(0, 11s, {"stop drain", "message: Aroven Vimora 无法正常关闭"})},
      Phase::showing_message,
      FailureKind::helper_wait_failed},
     {"a window whose setup fails goes the same way",
@@ -232,34 +328,125 @@ const std::vector<Story> stories = {
      Phase::ended},
 };
 
+// What the header promises, whatever the order of events, checked after each one against what the
+// events so far allow. Each check's message names the promise it holds to.
+class Guarantees {
+public:
+    explicit Guarantees(const Lifecycle::Limits& limits) : limits_(limits) {}
+
+    // Records the event before it is handled.
+    void saw(const Event& event) {
+        if (const auto* p = std::get_if<event::HelpersPolled>(&event)) {
+            now_ = std::max(now_, p->at);
+            if (draining_ && !helpers_unknown_ && p->running == 0) engine_may_run_ = false;
+            if (draining_ && helpers_unknown_ && p->at >= drain_deadline_) engine_may_run_ = false;
+        }
+        if (const auto* r = std::get_if<event::RulesReady>(&event); r != nullptr && r->window == window_)
+            rules_in_ = true;
+        if (const auto* g = std::get_if<event::WindowGone>(&event)) gone_at_ = g->at;
+        if (std::holds_alternative<event::HelperPollFailed>(event) && draining_) helpers_unknown_ = true;
+        if (std::holds_alternative<event::Launch>(event)) launched_since_gone_ = true;
+        if (std::holds_alternative<event::EndingSignal>(event)) terminating_ = true;
+        if (std::holds_alternative<event::LoopEnded>(event)) quit_ = true;
+    }
+
+    // Checks each action the event called for; `where` tells the failure where it happened.
+    void check(const Action& action, const std::string& where) {
+        EXPECT_FALSE(quit_) << where << ": something was asked after the end";
+        std::visit(Overloaded{
+                       [&](const action::Hold&) { held_ = true; },
+                       [&](const action::ReleaseHold&) {
+                           EXPECT_TRUE(held_) << where << ": a hold released that was never taken";
+                           held_ = false;
+                       },
+                       [&](const action::Quit&) {
+                           EXPECT_FALSE(held_) << where << ": the end keeps a hold";
+                           EXPECT_FALSE(engine_may_run_) << where << ": the end came while a helper may run";
+                           quit_ = true;
+                       },
+                       [&](const action::OpenWindow& open) {
+                           if (open.window > 1) {
+                               EXPECT_FALSE(engine_may_run_) << where << ": a window opened beside a running helper";
+                               EXPECT_TRUE(launched_since_gone_) << where << ": a window opened that no one launched";
+                               EXPECT_FALSE(terminating_) << where << ": a window opened after an ending signal";
+                           }
+                           window_ = open.window;
+                           rules_in_ = false;
+                           engine_may_run_ = true;
+                       },
+                       [&](const action::LoadDocument& load) {
+                           EXPECT_TRUE(load.window == window_ && rules_in_)
+                               << where << ": a document loaded before its window's rules";
+                       },
+                       [&](const action::StartDrain&) {
+                           draining_ = true;
+                           helpers_unknown_ = false;
+                           launched_since_gone_ = false;
+                           drain_deadline_ = gone_at_ + limits_.helper_wait;
+                       },
+                       [&](const action::StopDrain&) {
+                           EXPECT_FALSE(engine_may_run_) << where << ": the wait stopped while a helper may run";
+                           draining_ = false;
+                       },
+                       [&](const action::EndHelpers&) {
+                           EXPECT_TRUE(draining_) << where << ": helpers ended outside the wait";
+                           EXPECT_GE(now_, drain_deadline_) << where << ": helpers ended before their bound";
+                       },
+                       [&](const action::ShowMessage&) {
+                           EXPECT_EQ(messages_++, 0) << where << ": a second message";
+                           EXPECT_FALSE(terminating_) << where << ": a message waits after an ending signal";
+                           EXPECT_FALSE(engine_may_run_) << where << ": a message shown while a helper may run";
+                       },
+                       [&](const action::ShowNotice&) { EXPECT_EQ(notices_++, 0) << where << ": told twice"; },
+                       [](const auto&) {},
+                   },
+                   action);
+    }
+
+    // At the end of a sequence: a failure is kept exactly when a message was shown, or when an
+    // ending signal left no one to show it to.
+    void check_end(const Lifecycle& lifecycle, const std::string& where) const {
+        if (messages_ > 0) {
+            EXPECT_TRUE(lifecycle.failure().has_value()) << where << ": a message without a failure";
+        }
+    }
+
+private:
+    Lifecycle::Limits limits_;
+    TimePoint now_{};
+    TimePoint gone_at_{};
+    TimePoint drain_deadline_{};
+    WindowGeneration window_ = 0;
+    bool rules_in_ = false;
+    bool held_ = false;
+    bool quit_ = false;
+    bool draining_ = false;
+    bool helpers_unknown_ = false;
+    bool engine_may_run_ = false;
+    bool launched_since_gone_ = false;
+    bool terminating_ = false;
+    int messages_ = 0;
+    int notices_ = 0;
+};
+
 class LifecycleStory : public ::testing::TestWithParam<Story> {};
 
 TEST_P(LifecycleStory, AsksForWhatTheEventsCallFor) {
     const Story& story = GetParam();
-    Lifecycle lifecycle;
-    // What must hold whatever the story: a later window opens only once a poll found no helper, and
-    // a document loads only after its own window's rules.
-    std::optional<std::size_t> last_running;
-    std::vector<WindowGeneration> rules_in;
+    Lifecycle lifecycle{test_limits};
+    Guarantees guarantees{test_limits};
     for (std::size_t i = 0; i < story.steps.size(); ++i) {
         const Step& step = story.steps[i];
-        if (const auto* p = std::get_if<event::HelpersPolled>(&step.event)) last_running = p->running;
-        if (const auto* r = std::get_if<event::RulesReady>(&step.event)) rules_in.push_back(r->window);
+        guarantees.saw(step.event);
         const Actions actions = lifecycle.handle(step.event);
         std::vector<std::string> described;
         for (const Action& action : actions) {
             described.push_back(describe(action));
-            if (const auto* open = std::get_if<action::OpenWindow>(&action); open != nullptr && open->window > 1) {
-                EXPECT_EQ(last_running, std::optional<std::size_t>{0})
-                    << "step " << i << " opened beside a running helper";
-            }
-            if (const auto* load = std::get_if<action::LoadDocument>(&action)) {
-                EXPECT_NE(std::find(rules_in.begin(), rules_in.end(), load->window), rules_in.end())
-                    << "step " << i << " loaded a document before its rules";
-            }
+            guarantees.check(action, "step " + std::to_string(i));
         }
         EXPECT_EQ(described, step.expect) << "step " << i;
     }
+    guarantees.check_end(lifecycle, "the story's end");
     EXPECT_EQ(lifecycle.phase(), story.end);
     if (story.failure) {
         ASSERT_TRUE(lifecycle.failure().has_value());
@@ -276,6 +463,71 @@ INSTANTIATE_TEST_SUITE_P(Stories, LifecycleStory, ::testing::ValuesIn(stories), 
         name += (std::isalnum(static_cast<unsigned char>(*c)) != 0) ? *c : '_';
     return name;
 });
+
+// Every order of events the shell could report, drawn from a fixed seed: the promises hold after
+// each one. Windows named are the current one or the one before; time only moves forward, in
+// steps that cross the bounds of the wait; the helper counts are what a shell could see.
+TEST(LifecycleSequences, KeepEveryPromiseWhateverTheOrder) {
+    std::mt19937 random{20261218};
+    const auto pick = [&random](int below) { return std::uniform_int_distribution<int>{0, below - 1}(random); };
+    for (int sequence = 0; sequence < 20000; ++sequence) {
+        Lifecycle lifecycle{test_limits};
+        Guarantees guarantees{test_limits};
+        WindowGeneration window = 0;
+        std::chrono::milliseconds now{0};
+        for (int step = 0; step < 24; ++step) {
+            now += std::chrono::milliseconds{pick(4) * 3000 + pick(2) * 250};
+            const WindowGeneration named = pick(4) == 0 && window > 1 ? window - 1 : window;
+            Event event;
+            switch (pick(13)) {
+                case 0:
+                    event = event::Launch{};
+                    break;
+                case 1:
+                    event = event::OpenFailed{named, {FailureKind::start_failed, "x", {}}};
+                    break;
+                case 2:
+                    event = event::RulesReady{named};
+                    break;
+                case 3:
+                    event = event::RulesFailed{named, "x"};
+                    break;
+                case 4:
+                    event = event::PageProcessEnded{named, at(now), "x"};
+                    break;
+                case 5:
+                    event = event::WindowGone{named, at(now)};
+                    break;
+                case 6:
+                case 7:
+                    event = event::HelpersPolled{static_cast<std::size_t>(pick(3)), at(now)};
+                    break;
+                case 8:
+                    event = event::HelperPollFailed{"x"};
+                    break;
+                case 9:
+                    event = event::ProfileUnwritable{"/p", "x"};
+                    break;
+                case 10:
+                    event = event::EndingSignal{};
+                    break;
+                case 11:
+                    event = event::MessageClosed{};
+                    break;
+                default:
+                    event = pick(8) == 0 ? Event{event::LoopEnded{}} : Event{event::Launch{}};
+                    break;
+            }
+            guarantees.saw(event);
+            for (const Action& action : lifecycle.handle(event)) {
+                if (const auto* open = std::get_if<action::OpenWindow>(&action)) window = open->window;
+                guarantees.check(action, "sequence " + std::to_string(sequence) + ", step " + std::to_string(step));
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+        guarantees.check_end(lifecycle, "sequence " + std::to_string(sequence));
+    }
+}
 
 // Three ends within a minute close the window; an end that is older than a minute is forgotten.
 struct BudgetCase {

@@ -74,6 +74,24 @@ TEST_F(PrivateFolder, AFileOfThatNameIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(mode_of(file), 0644U) << "a file is never chmodded";
 }
 
+// A profile its owner has linked elsewhere (another disk, a synced folder) is used where it points,
+// and the target's modes are the owner's choice: never chmodded through the link.
+TEST_F(PrivateFolder, ALinkInItsPlaceIsFollowedButItsTargetIsNotChmodded) {
+    const fs::path target = root_ / "elsewhere";
+    fs::create_directory(target);
+    fs::permissions(target, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const fs::path link = root_ / "com.corvane.vimora";
+    fs::create_directory_symlink(target, link);
+    make_private_folder(link);
+    EXPECT_EQ(mode_of(target), 0755U);
+    EXPECT_TRUE(fs::is_empty(target)) << "the write test went through the link and left nothing";
+
+    const fs::path dangling = root_ / "dangling";
+    fs::create_directory_symlink(root_ / "nowhere", dangling);
+    expect_refused(dangling, "not a folder");
+}
+
 TEST_F(PrivateFolder, AParentThatIsAFileIsRefused) {
     std::ofstream(root_ / "share") << "";
     expect_refused(root_ / "share" / "com.corvane.vimora", "cannot create it");

@@ -1,67 +1,88 @@
 #include "gtk_helper_drain.hpp"
 
-#include "linux_child_processes.hpp"
+#include "escaped_exception.hpp"
 
+#include <glib-unix.h>
+
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace vimora::shell::gtk {
 
 namespace {
 
-// Helpers usually exit within tens of milliseconds of the release.
-constexpr std::chrono::milliseconds poll_interval{10};
+// The ends themselves arrive as they happen; the tick only lets the bounds of the wait pass.
+constexpr guint tick_interval_ms = 250;
 
 }  // namespace
 
-HelperDrain::~HelperDrain() {
-    if (source_ != 0) g_source_remove(source_);
+HelperDrain::~HelperDrain() { remove_sources(); }
+
+// GLib allows a source to be removed while it is being dispatched: its callback's return value is
+// then ignored, so a stop (and a new start) from inside a report is safe.
+void HelperDrain::remove_sources() {
+    if (start_ != 0) g_source_remove(std::exchange(start_, 0));
+    if (tick_ != 0) g_source_remove(std::exchange(tick_, 0));
+    for (const guint watch : std::exchange(watches_, {})) g_source_remove(watch);
 }
 
 void HelperDrain::start() {
     if (running_) return;
     running_ = true;
-    if (source_ == 0) source_ = g_idle_add(&HelperDrain::on_start, this);
+    start_ = g_idle_add(&HelperDrain::on_start, this);
 }
 
 void HelperDrain::stop() {
     running_ = false;
-    // A source that is being dispatched goes by its own return value.
-    if (!dispatching_ && source_ != 0) {
-        g_source_remove(source_);
-        source_ = 0;
-    }
+    remove_sources();
+    helpers_ = HeldChildren{};
 }
 
-void HelperDrain::report() {
-    std::size_t running = 0;
-    try {
-        running = count_running_children();
-    } catch (const std::exception& e) {
-        running_ = false;
-        callbacks_.failed(e.what());
-        return;
-    }
-    callbacks_.polled(running, std::chrono::steady_clock::now());
-}
+std::vector<pid_t> HelperDrain::signal_helpers(int signal) const { return helpers_.signal_running(signal); }
+
+void HelperDrain::report() { callbacks_.polled(helpers_.running(), std::chrono::steady_clock::now()); }
 
 gboolean HelperDrain::on_start(gpointer self) {
     auto* drain = static_cast<HelperDrain*>(self);
-    drain->dispatching_ = true;
-    if (drain->running_) drain->callbacks_.release();
-    if (drain->running_) drain->report();
-    drain->dispatching_ = false;
-    drain->source_ =
-        drain->running_ ? g_timeout_add(static_cast<guint>(poll_interval.count()), &HelperDrain::on_poll, self) : 0;
+    drain->start_ = 0;
+    try {
+        drain->callbacks_.release();
+        std::string failure;
+        try {
+            drain->helpers_ = HeldChildren::take();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        for (const int descriptor : drain->helpers_.descriptors())
+            drain->watches_.push_back(g_unix_fd_add(descriptor, G_IO_IN, &HelperDrain::on_helper_ended, self));
+        drain->tick_ = g_timeout_add(tick_interval_ms, &HelperDrain::on_tick, self);
+        if (!failure.empty()) drain->callbacks_.failed(failure);
+        if (drain->running_) drain->report();
+    } catch (...) {
+        abort_after_escaped_exception("waiting for the engine's helpers");
+    }
     return G_SOURCE_REMOVE;
 }
 
-gboolean HelperDrain::on_poll(gpointer self) {
+gboolean HelperDrain::on_tick(gpointer self) {
+    try {
+        static_cast<HelperDrain*>(self)->report();
+    } catch (...) {
+        abort_after_escaped_exception("waiting for the engine's helpers");
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean HelperDrain::on_helper_ended(gint, GIOCondition, gpointer self) {
     auto* drain = static_cast<HelperDrain*>(self);
-    drain->dispatching_ = true;
-    drain->report();
-    drain->dispatching_ = false;
-    if (drain->running_) return G_SOURCE_CONTINUE;
-    drain->source_ = 0;
+    const guint current = g_source_get_id(g_main_current_source());
+    std::erase(drain->watches_, current);
+    try {
+        drain->report();
+    } catch (...) {
+        abort_after_escaped_exception("waiting for the engine's helpers");
+    }
     return G_SOURCE_REMOVE;
 }
 

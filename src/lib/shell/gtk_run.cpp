@@ -9,6 +9,7 @@
 #include "gtk_load_rules.hpp"
 #include "gtk_page_bridge.hpp"
 #include "gtk_page_process_watch.hpp"
+#include "gtk_profile_watch.hpp"
 #include "gtk_signal.hpp"
 #include "gtk_web_engine.hpp"
 #include "gtk_window.hpp"
@@ -16,6 +17,7 @@
 #include "linux_child_processes.hpp"
 #include "linux_ending_signals.hpp"
 #include "linux_private_folder.hpp"
+#include "linux_profile_lock.hpp"
 #include "linux_temporary_folder.hpp"
 #ifdef VIMORA_AUTOMATION
 #include "gtk_automation.hpp"
@@ -25,12 +27,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -67,6 +72,22 @@ void forget_inspector_servers(int, char**, char** environment) {
 [[gnu::used,
   gnu::section(".preinit_array")]] void (*const forget_inspector_servers_first)(int, char**,
                                                                                 char**) = &forget_inspector_servers;
+
+// How long a launch waits for another process of this program to let go of the profile: that
+// process may be in its last moments (its single-instance name already given up), or closing a window
+// whose helpers are about to finish. Past it, the launch says the program is already open.
+constexpr std::chrono::milliseconds profile_lock_patience{2000};
+
+class ProfileInUse : public std::runtime_error {
+public:
+    explicit ProfileInUse(const std::filesystem::path& folder)
+        : std::runtime_error("another process of this program is using the profile " + folder.string()),
+          folder_(folder) {}
+    [[nodiscard]] const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
 
 // Carries out what the lifecycle decides, and tells it what happened. Events that happen while an
 // earlier one is being handled (a window destroyed by an action, say) wait their turn, so each is
@@ -111,6 +132,10 @@ private:
     Lifecycle lifecycle_;
     std::deque<Event> events_;
     bool handling_ = false;
+    // Held until the very end, after the single-instance name (which goes with app_): a launch that
+    // finds neither is sure that no engine of this program uses the profile.
+    std::optional<ProfileLock> profile_lock_;
+    gtk::ProfileWatch profile_watch_;
     gtk::Object<GtkApplication> app_;
     gtk::WebEngine engine_;
     gtk::PageBridge bridge_;
@@ -127,6 +152,7 @@ private:
         .failed = [this](std::string why) { post(event::HelperPollFailed{std::move(why)}); },
     }};
     gtk::FailureDialog message_;
+    gtk::FailureDialog notice_;
     // Handlers that use this shell: disconnected when it goes, if their objects have not gone first.
     gtk::Connection activation_;
     gtk::Connection page_process_watch_;
@@ -150,7 +176,8 @@ std::optional<Error> GtkShell::run() {
     gdk_set_program_class(id.c_str());
 
     // One instance: a second launch activates the first one over the session bus and ends.
-    // Without a session bus, GApplication simply runs this one.
+    // Without a session bus, GApplication runs every launch as its own; the profile lock then lets
+    // only one of them start an engine.
     app_ = gtk::adopt(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     activation_ = gtk::connect(G_APPLICATION(app_.get()), gtk::signals::activate,
                                [this](GApplication*) { post(event::Launch{}); });
@@ -168,13 +195,19 @@ std::optional<Error> GtkShell::run() {
 void GtkShell::post(Event event) {
     events_.push_back(std::move(event));
     if (handling_) return;
-    handling_ = true;
+    // An action that throws leaves the shell able to take the next event.
+    struct Handling {
+        bool& flag;
+        explicit Handling(bool& f) : flag(f) { flag = true; }
+        ~Handling() { flag = false; }
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+    } const handling{handling_};
     while (!events_.empty()) {
         const Event next = std::move(events_.front());
         events_.pop_front();
         for (const Action& action : lifecycle_.handle(next)) carry_out(action);
     }
-    handling_ = false;
 }
 
 void GtkShell::carry_out(const Action& action) {
@@ -191,9 +224,19 @@ void GtkShell::carry_out(const Action& action) {
                    [this](const action::CloseWindow& close) { close_main_window(close.window); },
                    [this](const action::StartDrain&) { drain_.start(); },
                    [this](const action::StopDrain&) { drain_.stop(); },
+                   [this](const action::EndHelpers& end) {
+                       std::string pids;
+                       for (const pid_t pid : drain_.signal_helpers(end.kill ? SIGKILL : SIGTERM))
+                           pids.append(" ").append(std::to_string(pid));
+                       std::fprintf(stderr, "aroven-vimora: %s the engine's helpers:%s\n",
+                                    end.kill ? "killed" : "sent SIGTERM to", pids.c_str());
+                   },
                    [this](const action::ShowMessage& show) {
                        message_.show(show.message, context_.config.identity.product_name,
                                      [this] { post(event::MessageClosed{}); });
+                   },
+                   [this](const action::ShowNotice& show) {
+                       notice_.show(show.message, context_.config.identity.product_name, [] {});
                    },
                    [this](const action::PresentMessage&) { message_.present(); },
                    [this](const action::CloseMessage&) { message_.close(); },
@@ -204,7 +247,15 @@ void GtkShell::carry_out(const Action& action) {
 
 void GtkShell::open_main_window(WindowGeneration window) {
     try {
-        engine_ = gtk::create_web_engine(context_);
+        const gtk::ProfileFolders profile = gtk::prepare_profile(context_);
+        if (!profile_lock_) {
+            profile_lock_ = ProfileLock::take(profile.data, profile_lock_patience);
+            if (!profile_lock_) throw ProfileInUse{profile.data};
+            profile_watch_.start(profile.data, [this, folder = profile.data.string()](std::string why) {
+                post(event::ProfileUnwritable{folder, std::move(why)});
+            });
+        }
+        engine_ = gtk::create_web_engine(context_, profile);
 #ifdef VIMORA_AUTOMATION
         automation_ = gtk::allow_automation(
             engine_.context.get(),
@@ -241,6 +292,8 @@ void GtkShell::open_main_window(WindowGeneration window) {
             post(event::OpenFailed{window, {FailureKind::start_failed, std::move(failure->message), {}}});
     } catch (const UnusableFolder& e) {
         post(event::OpenFailed{window, {FailureKind::profile_unusable, e.what(), e.folder().string()}});
+    } catch (const ProfileInUse& e) {
+        post(event::OpenFailed{window, {FailureKind::already_running, e.what(), e.folder().string()}});
     } catch (const std::exception& e) {
         post(event::OpenFailed{window, {FailureKind::start_failed, e.what(), {}}});
     }
@@ -298,7 +351,7 @@ void GtkShell::release_engine() noexcept {
     try {
         const bool had_engine = engine_.context != nullptr;
         release_view();
-        if (had_engine) wait_for_children_to_exit(Lifecycle::Limits{}.helper_wait);
+        if (had_engine) wait_for_children_to_exit(lifecycle_.limits().helper_wait);
     } catch (const std::exception& e) {
         if (!release_failure_) release_failure_ = Error{std::string{"releasing the engine failed: "} + e.what()};
     }

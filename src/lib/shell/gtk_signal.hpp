@@ -2,12 +2,11 @@
 // and released with their owner: no callback can outlive the object whose state it uses.
 #pragma once
 
+#include "escaped_exception.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,12 +82,9 @@ template <class Callback, class Instance, class Return, class... Args>
 Return invoke(Instance* instance, Args... args, gpointer callback) noexcept {
     try {
         return (*static_cast<Callback*>(callback))(instance, args...);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "aroven-vimora: an engine event failed: %s\n", error.what());
     } catch (...) {
-        std::fputs("aroven-vimora: an engine event failed\n", stderr);
+        abort_after_escaped_exception("an engine event");
     }
-    std::abort();
 }
 
 template <class Callback>

@@ -73,7 +73,7 @@ void allow_custom_animation_frame_rates(WebKitSettings* settings) {
 
 }  // namespace
 
-WebEngine create_web_engine(const ApplicationContext& context) {
+ProfileFolders prepare_profile(const ApplicationContext& context) {
     const std::string id{context.config.identity.identifier};
     const String data_dir{g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr)};
     const String cache_dir{g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr)};
@@ -83,16 +83,19 @@ WebEngine create_web_engine(const ApplicationContext& context) {
     // save that would be lost.
     make_private_folder(data_dir.get());
     make_private_folder(cache_dir.get());
+    return {data_dir.get(), cache_dir.get()};
+}
 
+WebEngine create_web_engine(const ApplicationContext& context, const ProfileFolders& folders) {
     WebEngine engine;
-    engine.data_manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(),
-                                                                "base-cache-directory", cache_dir.get(), nullptr));
+    engine.data_manager = adopt(webkit_website_data_manager_new(
+        "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr));
     engine.context = adopt(webkit_web_context_new_with_website_data_manager(engine.data_manager.get()));
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);
     attach(engine.context.get(), signals::download_started, &cancel_download);
-    engine.rule_store_dir.reset(g_build_filename(cache_dir.get(), "content-rules", nullptr));
+    engine.rule_store_dir.reset(g_build_filename(folders.cache.c_str(), "content-rules", nullptr));
     return engine;
 }
 

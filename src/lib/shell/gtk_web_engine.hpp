@@ -6,6 +6,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+
 namespace vimora::shell::gtk {
 
 struct WebEngine {
@@ -14,12 +16,20 @@ struct WebEngine {
     String rule_store_dir;  // compiled content rule lists, beside the engine's cache
 };
 
-// A persistent profile under the user's data folder (cache under the cache folder), both named
-// by the application's identifier, readable by the user alone and proven writable (else
-// UnusableFolder is thrown, naming the folder), and an engine context that
-// serves the private origin from `context.documents`, which must outlive the engine, and cancels
-// every download.
-WebEngine create_web_engine(const ApplicationContext& context);
+// The profile under the user's data folder and its cache under the cache folder, both named by the
+// application's identifier.
+struct ProfileFolders {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+
+// Both folders made readable by the user alone and proven writable, else UnusableFolder is thrown,
+// naming the folder.
+ProfileFolders prepare_profile(const ApplicationContext& context);
+
+// A persistent profile in `folders`, and an engine context that serves the private origin from
+// `context.documents`, which must outlive the engine, and cancels every download.
+WebEngine create_web_engine(const ApplicationContext& context, const ProfileFolders& folders);
 
 // A web view (floating reference) that stays on the private origin `origin`: navigations elsewhere
 // and new windows are refused, permission requests denied, developer tools off, print and

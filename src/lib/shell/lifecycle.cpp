@@ -31,9 +31,19 @@ FailureMessage message_for(const Failure& failure) {
         case FailureKind::page_process_gave_up:
             return {title("无法继续运行"), "页面在一分钟内多次意外停止，程序将关闭。请稍后重新打开。"};
         case FailureKind::helpers_stuck:
-            return {title("无法打开窗口"), "上一个窗口仍在保存设置，新窗口未能打开。请稍后重新打开。"};
+            return {title("无法正常关闭"),
+                    "窗口关闭后，保存设置的后台进程停止了响应，已被结束。最近保存的设置可能没有保留下来，"
+                    "请重新打开后检查。"};
         case FailureKind::helper_wait_failed:
             return {title("无法正常关闭"), "关闭时无法确认设置已经保存。请重新打开，检查最近的设置。"};
+        case FailureKind::already_running:
+            return {title("已在运行"),
+                    "Aroven Vimora 已经打开（它的窗口也可能正在关闭）。请切换到已打开的窗口，或稍后再试。"};
+        case FailureKind::profile_unwritable:
+            return {title("无法保存设置"),
+                    "以下文件夹已无法写入（磁盘已满或变为只读），从现在起保存的设置在关闭后不会保留。"
+                    "请释放磁盘空间后重新打开：\n" +
+                        failure.folder};
     }
     return {title("无法继续运行"), failure.diagnostic};
 }
@@ -88,7 +98,6 @@ Actions Lifecycle::on(const event::Launch&) {
         case Phase::showing_message:
             return {action::PresentMessage{}};
         case Phase::window_closing:  // a message or the end follows at once
-        case Phase::reopening:       // a window opens as soon as it safely can
         case Phase::ended:
             return {};
     }
@@ -132,51 +141,56 @@ Actions Lifecycle::on(const event::PageProcessEnded& ended) {
 Actions Lifecycle::on(const event::WindowGone& gone) {
     if ((phase_ != Phase::open && phase_ != Phase::window_closing) || !is_current(gone.window)) return {};
     phase_ = Phase::draining;
+    helpers_unknown_ = false;
+    helpers_ended_ = 0;
     drain_deadline_ = gone.at + limits_.helper_wait;
-    reopen_deadline_ = gone.at + limits_.reopen_wait;
     return {action::StartDrain{}};
 }
 
 Actions Lifecycle::on(const event::HelpersPolled& polled) {
-    switch (phase_) {
-        case Phase::draining:
-            if (polled.running == 0) return end_drain();
-            if (polled.at < drain_deadline_) return {};
-            if (relaunch_ && !terminating_ && !failure_) {
-                phase_ = Phase::reopening;
-                return {action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
-                                    " after the window closed; the new window waits for them (at most " +
-                                    seconds(limits_.reopen_wait) + ")"}};
-            }
-            return then({action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
-                                     " after the window closed; ending without them"}},
-                        end_drain());
-        case Phase::reopening:
-            if (polled.running == 0) return end_drain();
-            if (polled.at < reopen_deadline_) return {};
+    if (phase_ != Phase::draining) return {};
+    // Unheld helpers cannot be seen to end, nor be ended: the wait lasts its whole bound.
+    if (helpers_unknown_) return polled.at < drain_deadline_ ? Actions{} : end_drain();
+    if (polled.running == 0) return end_drain();
+    if (helpers_ended_ == 0 && polled.at >= drain_deadline_) {
+        helpers_ended_ = 1;
+        kill_deadline_ = polled.at + limits_.helper_end_wait;
+        // Whatever the helper had not written is lost: said so, rather than ended as a success.
+        if (!failure_)
             failure_ = Failure{FailureKind::helpers_stuck,
-                               "the engine's helpers were still running " + seconds(limits_.reopen_wait) +
-                                   " after the window closed; the window was not opened again",
+                               std::to_string(polled.running) + " of the engine's helpers were still running " +
+                                   seconds(limits_.helper_wait) +
+                                   " after the window closed and were ended; a save they had not written is lost",
                                {}};
-            return end_drain();
-        case Phase::starting:
-        case Phase::open:
-        case Phase::window_closing:
-        case Phase::showing_message:
-        case Phase::ended:
-            return {};
+        relaunch_ = false;
+        return {action::Log{"the engine's helpers are still running " + seconds(limits_.helper_wait) +
+                            " after the window closed; ending them (a second engine never starts beside them)"},
+                action::EndHelpers{false}};
+    }
+    if (helpers_ended_ == 1 && polled.at >= kill_deadline_) {
+        helpers_ended_ = 2;
+        return {action::EndHelpers{true}};
     }
     return {};
 }
 
 Actions Lifecycle::on(const event::HelperPollFailed& failed) {
-    if (phase_ != Phase::draining && phase_ != Phase::reopening) return {};
-    // A count that cannot be read could end the wait too soon; the program ends saying so.
+    if (phase_ != Phase::draining) return {};
+    helpers_unknown_ = true;
     if (!failure_)
         failure_ =
             Failure{FailureKind::helper_wait_failed, "waiting for the engine's helpers failed: " + failed.why, {}};
     relaunch_ = false;
-    return end_drain();
+    return {action::Log{"cannot hold the engine's helpers (" + failed.why + "); waiting " +
+                        seconds(limits_.helper_wait) + " for them instead"}};
+}
+
+Actions Lifecycle::on(const event::ProfileUnwritable& unwritable) {
+    if (phase_ != Phase::open || profile_told_) return {};
+    profile_told_ = true;
+    return {action::Log{"the profile folder " + unwritable.folder + " can no longer be written (" + unwritable.why +
+                        "); settings saved from now on are lost"},
+            action::ShowNotice{message_for({FailureKind::profile_unwritable, {}, unwritable.folder})}};
 }
 
 Actions Lifecycle::on(const event::EndingSignal&) {
@@ -193,8 +207,6 @@ Actions Lifecycle::on(const event::EndingSignal&) {
         case Phase::window_closing:
         case Phase::ended:
             return {};
-        case Phase::reopening:  // the helpers have had their time already
-            return end_drain();
         case Phase::showing_message:
             return then({action::CloseMessage{}}, end());
     }

@@ -8,8 +8,16 @@
 // - a new window never opens while a helper of the previous engine still runs (it could still be
 //   writing page storage, and a second engine on the same profile would read stale values and be
 //   overwritten later);
-// - the single-instance hold is kept until the helpers have gone, so a launch meanwhile comes here;
-// - every failure after start-up is shown once and then ends the program with a diagnostic;
+// - the program never ends while a helper of its engine runs: the hold (and with it the
+//   single-instance name and the profile lock, which live as long as the program) is kept until the
+//   helpers have gone, so a launch meanwhile comes here. A helper that has not ended `helper_wait`
+//   after the window went is taken as hung: it is ended (SIGTERM, then SIGKILL after
+//   `helper_end_wait`), and the program still waits for its end. What it had not written is lost,
+//   and the person is told so;
+// - every failure after start-up is shown once, after the helpers have gone, and then ends the
+//   program with a diagnostic;
+// - a profile that can no longer be written while the window is open is told once, and the program
+//   goes on;
 // - after the end, nothing more is asked of the event loop.
 #pragma once
 
@@ -34,8 +42,10 @@ enum class FailureKind {
     profile_unusable,      // the profile or cache folder cannot be made private or written
     rules_not_compiled,    // the load rules are nowhere to be had: the page would run unconfined
     page_process_gave_up,  // the page process keeps dying
-    helpers_stuck,         // a relaunch waited for the previous engine's helpers in vain
-    helper_wait_failed,    // the helpers could not be counted
+    helpers_stuck,         // a helper of the closed window's engine hung and had to be ended
+    helper_wait_failed,    // the helpers could not be held
+    already_running,       // another process of this program holds the profile
+    profile_unwritable,    // the profile stopped taking writes while the program runs (not an end)
 };
 
 struct Failure {
@@ -81,6 +91,10 @@ struct HelpersPolled {
 struct HelperPollFailed {
     std::string why;
 };
+struct ProfileUnwritable {  // the profile's file system is full or read-only
+    std::string folder;
+    std::string why;
+};
 struct EndingSignal {};   // SIGTERM, SIGINT, SIGHUP: the session or a service manager ends the program
 struct MessageClosed {};  // the person dismissed the failure message
 struct LoopEnded {};      // the event loop has returned: nothing may be scheduled on it any more
@@ -88,7 +102,7 @@ struct LoopEnded {};      // the event loop has returned: nothing may be schedul
 
 using Event = std::variant<event::Launch, event::OpenFailed, event::RulesReady, event::RulesFailed,
                            event::PageProcessEnded, event::WindowGone, event::HelpersPolled, event::HelperPollFailed,
-                           event::EndingSignal, event::MessageClosed, event::LoopEnded>;
+                           event::ProfileUnwritable, event::EndingSignal, event::MessageClosed, event::LoopEnded>;
 
 namespace action {
 struct Hold {};  // keep the application (and its single-instance name) alive without a window
@@ -106,7 +120,13 @@ struct CloseWindow {  // as its close control does; WindowGone follows, also whe
 };
 struct StartDrain {};  // release the engine, then report the running helpers until stopped
 struct StopDrain {};
+struct EndHelpers {  // the helpers still running are asked to end (SIGTERM), or killed (SIGKILL)
+    bool kill;
+};
 struct ShowMessage {  // MessageClosed follows when it is dismissed
+    FailureMessage message;
+};
+struct ShowNotice {  // a message that ends nothing
     FailureMessage message;
 };
 struct PresentMessage {};
@@ -116,9 +136,10 @@ struct Log {  // one line on standard error
 };
 }  // namespace action
 
-using Action = std::variant<action::Hold, action::ReleaseHold, action::Quit, action::OpenWindow, action::PresentWindow,
-                            action::LoadDocument, action::CloseWindow, action::StartDrain, action::StopDrain,
-                            action::ShowMessage, action::PresentMessage, action::CloseMessage, action::Log>;
+using Action =
+    std::variant<action::Hold, action::ReleaseHold, action::Quit, action::OpenWindow, action::PresentWindow,
+                 action::LoadDocument, action::CloseWindow, action::StartDrain, action::StopDrain, action::EndHelpers,
+                 action::ShowMessage, action::ShowNotice, action::PresentMessage, action::CloseMessage, action::Log>;
 using Actions = std::vector<Action>;
 
 class Lifecycle {
@@ -127,20 +148,19 @@ public:
         starting,         // no window yet
         open,             // the window `window()` is up
         window_closing,   // its close was asked for after a signal or a failure
-        draining,         // the window is gone and the engine released; waiting (bounded) for the helpers
-        reopening,        // a relaunch waits for helpers that outlived that bound
+        draining,         // the window is gone and the engine released; waiting for the helpers
         showing_message,  // a failure is shown until the person dismisses it
         ended,            // the event loop is told to stop, or has stopped
     };
 
     struct Limits {
-        // Long enough for the helpers to write out page storage on a loaded machine (usually gone
-        // at once when idle; within ~0.1 s with both cores busy; up to ~0.7 s seen), short enough
-        // never to hang an exit.
-        std::chrono::milliseconds helper_wait{3000};
-        // How long, from the window's end, a relaunch waits for helpers that outlived helper_wait.
-        // A helper still running then is taken as stuck: the relaunch is refused with a message.
-        std::chrono::milliseconds reopen_wait{30000};
+        // How long, from the window's end, the helpers have to write out page storage and exit by
+        // themselves: usually at once when idle, within ~0.1 s with both cores busy, up to ~0.7 s
+        // seen. A helper still running ten times the worst seen is not writing but hung; waiting
+        // longer would keep a relaunch (and a session's logout) waiting for nothing.
+        std::chrono::milliseconds helper_wait{10000};
+        // From SIGTERM to SIGKILL, for a hung helper that still answers signals.
+        std::chrono::milliseconds helper_end_wait{2000};
         PageProcessBudget::Limits page_process{};
     };
 
@@ -151,6 +171,7 @@ public:
     [[nodiscard]] Actions handle(const Event& event);
 
     [[nodiscard]] Phase phase() const { return phase_; }
+    [[nodiscard]] const Limits& limits() const { return limits_; }
     [[nodiscard]] WindowGeneration window() const { return window_; }
     // Why the program ends as a failure, once it does.
     [[nodiscard]] const std::optional<Failure>& failure() const { return failure_; }
@@ -164,6 +185,7 @@ private:
     Actions on(const event::WindowGone&);
     Actions on(const event::HelpersPolled&);
     Actions on(const event::HelperPollFailed&);
+    Actions on(const event::ProfileUnwritable&);
     Actions on(const event::EndingSignal&);
     Actions on(const event::MessageClosed&);
     Actions on(const event::LoopEnded&);
@@ -177,11 +199,14 @@ private:
     Limits limits_;
     Phase phase_ = Phase::starting;
     WindowGeneration window_ = 0;
-    bool rules_ready_ = false;  // the load rules of window_ are in place
-    bool relaunch_ = false;     // a launch came during the drain
-    bool terminating_ = false;  // an ending signal came: no window opens again, no message waits
+    bool rules_ready_ = false;      // the load rules of window_ are in place
+    bool relaunch_ = false;         // a launch came during the drain
+    bool terminating_ = false;      // an ending signal came: no window opens again, no message waits
+    bool helpers_unknown_ = false;  // the helpers could not be held: the drain lasts its whole bound
+    int helpers_ended_ = 0;         // 1 after SIGTERM, 2 after SIGKILL
+    bool profile_told_ = false;
     TimePoint drain_deadline_{};
-    TimePoint reopen_deadline_{};
+    TimePoint kill_deadline_{};
     PageProcessBudget page_process_ends_;
     std::optional<Failure> failure_;
 };

@@ -14,6 +14,22 @@ namespace {
 
 std::string reason(int error) { return std::generic_category().message(error); }
 
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 // A file written and removed: creating one alone succeeds on a full disk, while the file system
 // refuses the blocks of a write at once.
 void prove_writable(const std::filesystem::path& folder) {
@@ -31,8 +47,6 @@ void prove_writable(const std::filesystem::path& folder) {
         throw UnusableFolder(folder, "cannot write in it (" + reason(written < 0 ? write_error : ENOSPC) + ")");
 }
 
-}  // namespace
-
 void make_private_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
@@ -40,10 +54,25 @@ void make_private_folder(const std::filesystem::path& folder) {
     // Made private from the start, whatever the umask.
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw UnusableFolder(folder, "cannot create it (" + reason(errno) + ")");
+    // Tightened through a descriptor of the folder itself, never of what a link at its place points
+    // to: a profile that its owner has linked elsewhere keeps the modes chosen for the target.
+    const Descriptor opened{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (opened.get() < 0) {
+        const int open_error = errno;
+        if (open_error != ENOTDIR && open_error != ELOOP) throw UnusableFolder(folder, reason(open_error));
+        // A link (refused as ELOOP or ENOTDIR, by kernel version) to a folder is used as it is.
+        struct stat link {
+        }, target{};
+        if (lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(folder.c_str(), &target) == 0 &&
+            S_ISDIR(target.st_mode)) {
+            prove_writable(folder);
+            return;
+        }
+        throw UnusableFolder(folder, "it is not a folder");
+    }
     struct stat status {};
-    if (stat(folder.c_str(), &status) != 0) throw UnusableFolder(folder, reason(errno));
-    if (!S_ISDIR(status.st_mode)) throw UnusableFolder(folder, "it is not a folder");
-    if ((status.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0)
+    if (fstat(opened.get(), &status) != 0) throw UnusableFolder(folder, reason(errno));
+    if ((status.st_mode & 07777) != 0700 && fchmod(opened.get(), 0700) != 0)
         throw UnusableFolder(folder, "cannot make it private (" + reason(errno) + ")");
     prove_writable(folder);
 }

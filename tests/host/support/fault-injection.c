@@ -1,10 +1,8 @@
 /* Failures that a machine can hand the program, brought on at will through LD_PRELOAD. Each one is
  * off unless its variable is set:
  *
- *   VIMORA_TEST_FAIL_SIGNALFD=1        signalfd() fails with EMFILE, as in a process out of
- *                                      descriptors or under a seccomp profile that denies it.
- *   VIMORA_TEST_FAIL_PROC_LISTING=1    listing /proc fails with EIO after its first entries, so a
- *                                      walk over it fails half-way.
+ *   VIMORA_TEST_FAIL_PROC_LISTING=1    listing a process's threads in /proc fails with EIO after
+ *                                      its first entries, so a walk over them fails half-way.
  *   VIMORA_TEST_ENVIRONMENT_LOG=FILE   when a process starts its first thread, one line to FILE
  *                                      ("<pid> first thread: ...") tells whether WebKit's inspector
  *                                      variables are still set.
@@ -21,33 +19,25 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <gio/gio.h>
 
-int signalfd(int fd, const sigset_t* mask, int flags) {
-    if (getenv("VIMORA_TEST_FAIL_SIGNALFD") != NULL) {
-        errno = EMFILE;
-        return -1;
-    }
-    int (*real)(int, const sigset_t*, int) = (int (*)(int, const sigset_t*, int))dlsym(RTLD_NEXT, "signalfd");
-    return real(fd, mask, flags);
-}
-
-static int lists_proc(DIR* dir) {
-    char link[64], target[16];
+/* /proc/PID/task, as /proc/self/task resolves. */
+static int lists_threads(DIR* dir) {
+    char link[64], target[64];
     snprintf(link, sizeof link, "/proc/self/fd/%d", dirfd(dir));
     ssize_t length = readlink(link, target, sizeof target - 1);
     if (length < 0) return 0;
     target[length] = '\0';
-    return strcmp(target, "/proc") == 0;
+    const size_t n = strlen(target);
+    return strncmp(target, "/proc/", 6) == 0 && n > 5 && strcmp(target + n - 5, "/task") == 0;
 }
 
-/* Counts the entries read from /proc and fails every fourth read: after ".", ".." and one process. */
+/* Counts the entries read there and fails every fourth read: after ".", ".." and one thread. */
 static int fail_this_proc_read(DIR* dir) {
     static int reads;
-    if (getenv("VIMORA_TEST_FAIL_PROC_LISTING") == NULL || !lists_proc(dir)) return 0;
+    if (getenv("VIMORA_TEST_FAIL_PROC_LISTING") == NULL || !lists_threads(dir)) return 0;
     return ++reads % 4 == 0;
 }
 
