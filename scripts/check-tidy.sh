@@ -12,6 +12,6 @@ cd "$(dirname "$0")/.."
 tree=$(realpath -m "${1:-build/tidy}")
 cmake --preset test -B "$tree" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 >/dev/null
 # The unit tests and the generated embedding of dist/ (data, and by far the largest) are left out.
-targets='vimora-embed|vimora_core|vimora_platform_linux|vimora_shell_gtk|vimora_entry|aroven-vimora|aroven-vimora-automation'
+targets='vimora-embed|vimora_core|vimora_shell_linux|vimora_shell_gtk|vimora_entry|aroven-vimora|aroven-vimora-automation'
 run-clang-tidy-14 -p "$tree" -quiet -j"$(nproc)" -config="$(cat .clang-tidy)" -line-filter='[{"name":".cpp"},{"name":".hpp"}]' \
   "$tree/CMakeFiles/($targets)\.dir/Unity/.*\.cxx$"

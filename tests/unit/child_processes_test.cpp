@@ -1,4 +1,4 @@
-#include "shell/linux_child_processes.hpp"
+#include "shell/linux/linux_child_processes.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // The profile folder: made private, tightened, and refused with its name when it cannot hold data.
-#include "shell/linux_private_folder.hpp"
+#include "shell/linux/linux_private_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

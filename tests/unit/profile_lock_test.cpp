@@ -1,7 +1,7 @@
 // The profile lock: one holder at a time, let go with its holder, and the profile's write check.
-#include "shell/linux_private_folder.hpp"
-#include "shell/linux_profile_lock.hpp"
-#include "shell/linux_profile_space.hpp"
+#include "shell/linux/linux_private_folder.hpp"
+#include "shell/linux/linux_profile_lock.hpp"
+#include "shell/linux/linux_profile_space.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

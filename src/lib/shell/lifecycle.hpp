@@ -21,6 +21,7 @@
 // - after the end, nothing more is asked of the event loop.
 #pragma once
 
+#include "failure_messages.hpp"
 #include "page_process_budget.hpp"
 
 #include <chrono>
@@ -36,31 +37,6 @@ namespace vimora::shell {
 
 // Counts the windows opened in this process; events of an earlier window are recognised by it.
 using WindowGeneration = std::uint32_t;
-
-enum class FailureKind {
-    start_failed,          // the window or its setup could not be made
-    profile_unusable,      // the profile or cache folder cannot be made private or written
-    rules_not_compiled,    // the load rules are nowhere to be had: the page would run unconfined
-    page_process_gave_up,  // the page process keeps dying
-    helpers_stuck,         // a helper of the closed window's engine hung and had to be ended
-    helper_wait_failed,    // the helpers could not be held
-    already_running,       // another process of this program holds the profile
-    profile_unwritable,    // the profile stopped taking writes while the program runs (not an end)
-};
-
-struct Failure {
-    FailureKind kind;
-    std::string diagnostic;  // for standard error
-    std::string folder;      // the folder concerned, when there is one
-};
-
-// What the person reads: the product's name and what happened, in the page's language.
-struct FailureMessage {
-    std::string title;
-    std::string detail;
-};
-[[nodiscard]] FailureMessage message_for(const Failure& failure);
-inline constexpr std::string_view failure_message_dismiss = "关闭";
 
 namespace event {
 struct Launch {};    // the first start, or a later launch handed over to this process

@@ -1,6 +1,6 @@
 #include "linux_ending_signals.hpp"
 
-#include "escaped_exception.hpp"
+#include "shell/escaped_exception.hpp"
 
 #include <glib-unix.h>
 

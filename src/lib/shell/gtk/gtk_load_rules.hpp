@@ -1,7 +1,7 @@
 // Content rule lists: the engine's own filter on every load a page makes.
 #pragma once
 
-#include "../error.hpp"
+#include "error.hpp"
 
 #include <webkit2/webkit2.h>
 

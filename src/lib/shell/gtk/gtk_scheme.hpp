@@ -1,7 +1,7 @@
 // The private origin's URI scheme, answered from the document store.
 #pragma once
 
-#include "../document_store.hpp"
+#include "document_store.hpp"
 
 #include <webkit2/webkit2.h>
 

@@ -2,7 +2,7 @@
 // and released with their owner: no callback can outlive the object whose state it uses.
 #pragma once
 
-#include "escaped_exception.hpp"
+#include "shell/escaped_exception.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

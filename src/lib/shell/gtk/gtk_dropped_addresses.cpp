@@ -1,6 +1,6 @@
 #include "gtk_dropped_addresses.hpp"
 
-#include "../dropped_addresses.hpp"
+#include "dropped_addresses.hpp"
 #include "gtk_handles.hpp"
 #include "gtk_signal.hpp"
 

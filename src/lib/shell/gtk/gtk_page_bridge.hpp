@@ -4,7 +4,7 @@
 
 #include "gtk_handles.hpp"
 #include "gtk_signal.hpp"
-#include "shell.hpp"
+#include "shell/shell.hpp"
 
 #include <webkit2/webkit2.h>
 

@@ -1,11 +1,11 @@
 #include "gtk_web_engine.hpp"
 
-#include "../private_origin.hpp"
 #include "gtk_app_menu.hpp"
 #include "gtk_dropped_addresses.hpp"
 #include "gtk_scheme.hpp"
 #include "gtk_signal.hpp"
-#include "linux_private_folder.hpp"
+#include "private_origin.hpp"
+#include "shell/linux/linux_private_folder.hpp"
 
 #include <memory>
 #include <string>

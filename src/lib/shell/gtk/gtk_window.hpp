@@ -2,7 +2,7 @@
 #pragma once
 
 #include "gtk_signal.hpp"
-#include "shell.hpp"
+#include "shell/shell.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -1,7 +1,7 @@
 // The browser engine behind the window: profile, engine context, the web view and its policies.
 #pragma once
 
-#include "../application_context.hpp"
+#include "application_context.hpp"
 #include "gtk_handles.hpp"
 
 #include <webkit2/webkit2.h>

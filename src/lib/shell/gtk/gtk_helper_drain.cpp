@@ -1,6 +1,6 @@
 #include "gtk_helper_drain.hpp"
 
-#include "escaped_exception.hpp"
+#include "shell/escaped_exception.hpp"
 
 #include <glib-unix.h>
 

@@ -1,7 +1,7 @@
 #include "gtk_scheme.hpp"
 
-#include "../private_origin.hpp"
 #include "gtk_handles.hpp"
+#include "private_origin.hpp"
 
 #include <exception>
 #include <string>

@@ -1,8 +1,6 @@
 // shell::run on GTK 3 and WebKitGTK: one GtkApplication, one window, and an orderly way out.
-#include "shell.hpp"
+#include "shell/shell.hpp"
 
-#include "../overloaded.hpp"
-#include "../private_origin.hpp"
 #include "gtk_failure_dialog.hpp"
 #include "gtk_handles.hpp"
 #include "gtk_helper_drain.hpp"
@@ -13,19 +11,20 @@
 #include "gtk_signal.hpp"
 #include "gtk_web_engine.hpp"
 #include "gtk_window.hpp"
-#include "lifecycle.hpp"
-#include "linux_child_processes.hpp"
-#include "linux_ending_signals.hpp"
-#include "linux_private_folder.hpp"
-#include "linux_profile_lock.hpp"
-#include "linux_temporary_folder.hpp"
+#include "overloaded.hpp"
+#include "private_origin.hpp"
+#include "shell/lifecycle.hpp"
+#include "shell/linux/linux_child_processes.hpp"
+#include "shell/linux/linux_ending_signals.hpp"
+#include "shell/linux/linux_private_folder.hpp"
+#include "shell/linux/linux_profile_lock.hpp"
+#include "shell/linux/linux_temporary_folder.hpp"
 #ifdef VIMORA_AUTOMATION
 #include "gtk_automation.hpp"
 #endif
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,30 +47,6 @@ constexpr bool automation_build = true;
 #else
 constexpr bool automation_build = false;
 #endif
-
-// WebKit opens any view to remote developer tools over TCP when these are set, whatever the
-// view's settings say. Only the automation build, which WebKitWebDriver reaches that way, keeps
-// them. Changing the environment is safe only while no other thread can read it, and WebKit's
-// allocator starts a thread of its own as the library loads, before main; so this runs from the
-// executable's pre-initialisation, ahead of every library's constructor. The C library's
-// `environ` is not set yet at that point: the entries are removed from the process's own array,
-// in place, which is where it will point.
-constexpr std::string_view inspector_servers[] = {"WEBKIT_INSPECTOR_SERVER=", "WEBKIT_INSPECTOR_HTTP_SERVER="};
-
-void forget_inspector_servers(int, char**, char** environment) {
-    if constexpr (automation_build) return;
-    if (environment == nullptr) return;
-    char** kept = environment;
-    for (char** entry = environment; *entry != nullptr; ++entry) {
-        const std::string_view text{*entry};
-        if (std::ranges::none_of(inspector_servers, [text](std::string_view name) { return text.starts_with(name); }))
-            *kept++ = *entry;
-    }
-    *kept = nullptr;
-}
-[[gnu::used,
-  gnu::section(".preinit_array")]] void (*const forget_inspector_servers_first)(int, char**,
-                                                                                char**) = &forget_inspector_servers;
 
 // How long a launch waits for another process of this program to let go of the profile: that
 // process may be in its last moments (its single-instance name already given up), or closing a window

@@ -1,7 +1,7 @@
 // WebDriver automation, built only into test builds (VIMORA_AUTOMATION).
 #pragma once
 
-#include "../config.hpp"
+#include "config.hpp"
 #include "gtk_signal.hpp"
 
 #include <webkit2/webkit2.h>

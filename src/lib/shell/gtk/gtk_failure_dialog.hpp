@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gtk_signal.hpp"
-#include "lifecycle.hpp"
+#include "shell/lifecycle.hpp"
 
 #include <gtk/gtk.h>
 

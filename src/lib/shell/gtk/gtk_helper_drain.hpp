@@ -2,7 +2,7 @@
 // descriptor taken when the wait starts, its end seen by the main loop as it happens.
 #pragma once
 
-#include "linux_child_processes.hpp"
+#include "shell/linux/linux_child_processes.hpp"
 
 #include <glib.h>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
 #include "gtk_profile_watch.hpp"
 
-#include "escaped_exception.hpp"
-#include "linux_profile_space.hpp"
+#include "shell/escaped_exception.hpp"
+#include "shell/linux/linux_profile_space.hpp"
 
 #include <utility>
 
