@@ -93,10 +93,13 @@ test('navigations away from the private origin and new windows are refused', asy
 });
 
 test('a navigation to the root comes back to app.html', async () => {
-  await shared.session.execute(() => { location.href = 'vimora://app/'; });
+  // The marker tells the document navigated from (which already is app.html) from the one it led to.
+  await shared.session.execute(() => { window.__before = true; location.href = 'vimora://app/'; });
   await waitFor(async () => {
-    try { return (await shared.session.url()) === 'vimora://app/app.html' && (await shared.session.execute(() => document.readyState)) === 'complete'; } catch { return false; }
-  }, { timeout: 10000, what: 'app.html' });
+    try {
+      return (await shared.session.execute(() => `${location.href} ${document.readyState} ${window.__before}`)) === 'vimora://app/app.html complete undefined';
+    } catch { return false; }
+  }, { timeout: 10000, what: 'a new document at app.html' });
 });
 
 test('permission requests are denied', async () => {

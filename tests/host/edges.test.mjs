@@ -16,7 +16,7 @@ import {
   APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay,
   startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
-import { tryTheNetworkInPage } from './support/network.mjs';
+import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
 import { helpersOf, launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
@@ -160,7 +160,7 @@ test('no document loads before the load rules are in place, on a first start', a
   const remote = await startRecorder(t);
   const { host } = await probedHost(t, { faults: slowRuleStore, env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } });
   await host.whenLoaded(1);
-  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  assert.match(await tryTheNetwork(host, remote.base), new RegExp(`^200 \\d+ ${NOTHING_LEFT}$`));
   assert.deepEqual(remote.hits, []);
 });
 
@@ -180,7 +180,7 @@ test('a damaged stored rule list: the page still runs confined', async (t) => {
   ({ host } = await probedHost(t, { profile, env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } }));
   const outcome = await Promise.race([host.whenLoaded(1).then(() => 'loaded'), host.exited]);
   if (outcome === 'loaded') {
-    assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+    assert.match(await tryTheNetwork(host, remote.base), new RegExp(`^200 \\d+ ${NOTHING_LEFT}$`));
   } else {
     assert.deepEqual(outcome, { code: 101, signal: null }, host.stderr());
   }
@@ -199,7 +199,7 @@ test('with a rule store that cannot be written the rules go to a private tempora
     profile, env: { TMPDIR: tmp, VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) },
   });
   await host.whenLoaded(1);
-  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  assert.match(await tryTheNetwork(host, remote.base), new RegExp(`^200 \\d+ ${NOTHING_LEFT}$`));
   assert.deepEqual(remote.hits, []);
   const folders = (await readdir(tmp)).filter((name) => name.startsWith('aroven-vimora-rules-'));
   assert.equal(folders.length, 1);
@@ -362,9 +362,12 @@ test('the page cannot start a download, print or go full screen', async (t) => {
   assert.doesNotMatch(await xprop(display, windowId, '_NET_WM_STATE').catch(() => ''), /FULLSCREEN/);
 
   await host.run(() => { setTimeout(() => window.print(), 0); });
-  await sleep(2000);
-  assert.equal(await countWindows(display), 1, 'no print dialog');
+  await host.waitForEvent(/^print offered$/);
+  // The program's answer comes in the same emission as the request; a script answered after it has
+  // run on the main loop after that emission.
   assert.equal(await host.run(() => location.href), 'vimora://app/app.html', 'the page still answers');
+  assert.ok(!(await host.events()).includes('print shown'), 'the engine was let on to its print dialog');
+  assert.equal(await countWindows(display), 1, 'no print dialog');
 });
 
 // ---- Failure paths ------------------------------------------------------------------------------

@@ -5,18 +5,18 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import http from 'node:http';
-import { createHash } from 'node:crypto';
 import { chmod, mkdtemp, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  countWindows, findWindow, launchHost, makeProfile, releaseBin, sharedSession, sleep,
+  countWindows, findWindow, makeProfile, releaseBin, sharedSession, sleep,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
-import { tryTheNetworkInPage } from './support/network.mjs';
-import { PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
+import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
+import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
+import { launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -172,7 +172,9 @@ test('a file dropped on the window does not replace the document', async () => {
 // that is no way in for a foreign document; it is the control that the request sent on the frame's
 // own document was a well-formed one.
 test('a close request sent on a frame\'s own document does not reach the host; only the application document carries it', async () => {
-  const own = await startSession({ display: shared.display, profile: shared.profile });
+  // A profile of its own: one engine per profile, as the program allows.
+  const ownProfile = await makeProfile();
+  const own = await startSession({ display: shared.display, profile: ownProfile });
   try {
     const seen = await own.executeAsync(async () => {
       const results = {};
@@ -180,8 +182,10 @@ test('a close request sent on a frame\'s own document does not reach the host; o
         const frame = document.createElement('iframe');
         frame.id = name;
         if (src) frame.src = src;
+        // An empty frame has its document at once; a loaded one once its load event has fired.
+        const loaded = src ? new Promise((resolve) => { frame.onload = resolve; }) : null;
         document.body.append(frame);
-        await new Promise((resolve) => setTimeout(resolve, 700));
+        await loaded;
         const child = frame.contentWindow;
         // The bridge's own carrier, used on the frame's document instead of the application's.
         child.document.dispatchEvent(new child.CustomEvent('vimora-host-request', {
@@ -208,6 +212,7 @@ test('a close request sent on a frame\'s own document does not reach the host; o
     })), { code: 0 });
   } finally {
     await own.close();
+    await ownProfile.remove();
   }
 });
 
@@ -227,7 +232,7 @@ async function storedRuleLists() {
 
 test('script in the page cannot reach the network, with the rules compiled, reused or compiled anew', async (t) => {
   const remote = await startRecorder(t);
-  const ownIndex = `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length}`;
+  const ownIndex = `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length} ${NOTHING_LEFT}`;
   const blocked = async (start) => {
     assert.equal(await tryTheNetwork(remote.base), ownIndex, start);
     assert.deepEqual(remote.hits, [], start);
@@ -283,40 +288,53 @@ test('a run through all seven pages of the release build opens no network connec
   await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=socket,connect,bind,sendto,sendmsg -o '${log}' '${releaseBin}'\n`);
   await chmod(traced, 0o755);
   const releaseProfile = await makeProfile();
-  const host = launchHost({ bin: traced, display: shared.display, profile: releaseProfile });
+  // The probe only reads the page's state, so that each step is seen to have done what it should.
+  const host = await launchProbed({ bin: traced, display: shared.display, profile: releaseProfile });
   teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
 
-  const windowId = await findWindow(shared.display, { host });
-  await sleep(2000);  // the document loaded and painted
+  const windowId = await findWindow(shared.display, { pid: host.pid, host });
+  await host.whenLoaded(1);
+  await host.run(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const click = (x, y) => xdotool(shared.display, 'mousemove', '--window', windowId, x, y, 'click', '1');
-  const shots = new Set();
-  const shoot = async () => {
-    const file = path.join(scratch, 'shot.png');
-    await run('import', ['-window', windowId, file], { env: { ...process.env, ...shared.display.env } });
-    shots.add(createHash('sha256').update(await readFile(file)).digest('hex'));
-  };
+  const until = (what, fn, ...args) => waitFor(() => host.run(fn, ...args), { what });
+  const toastSays = (text) => until(`the toast "${text}"`, (t) => document.getElementById('toast').textContent.includes(t), text)
+    .catch(async (e) => { e.message += `; the page: ${JSON.stringify(await host.run(() => [document.getElementById('toast').textContent, document.getElementById('sosCount').textContent, document.activeElement.id]))}`; throw e; });
   for (const page of PAGES) {
     await click(...at[page]);
-    await sleep(400);
+    await until(`the ${page} page`, (p) => document.querySelector('.page.active').id === `page-${p}`, page);
     if (page === 'sos') {
       await click(...at.contact);
       await xdotool(shared.display, 'type', '--delay', '20', '13800138000');
       await click(...at.saveContact);
+      await toastSays('联系人已保存');
+      assert.equal(await host.run(() => localStorage.getItem('emergencyContact')), '13800138000');
       await xdotool(shared.display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
-      await sleep(3300);
+      await toastSays('SOS 已触发');
       await xdotool(shared.display, 'mouseup', '1');
+      assert.equal(await host.run(() => document.getElementById('toast').textContent), '🚨 SOS 已触发！拨打120 · 通知联系人 13800138000');
     }
-    if (page === 'quiz') for (let q = 0; q < 8; q += 1) { await click(...at.firstOption); await sleep(150); }
-    if (page === 'knowledge') { await click(...at.firstGuide); await sleep(300); await click(5, 5); }
+    if (page === 'quiz') {
+      for (let q = 1; q <= 8; q += 1) {
+        await click(...at.firstOption);
+        // The next question, or after the last one the result.
+        await until(`answer ${q}`, (n) => (n < 8 ? document.getElementById('quizProgress').textContent.startsWith(`第 ${n + 1}/`)
+          : getComputedStyle(document.getElementById('quizResult')).display !== 'none'), q);
+      }
+      assert.ok(await host.run(() => localStorage.getItem('riskLevel')), 'the result was kept');
+    }
+    if (page === 'knowledge') {
+      await click(...at.firstGuide);
+      await until('the guide', () => document.getElementById('kbDetail').classList.contains('show'));
+      await click(5, 5);
+      await until('the guide to close', () => !document.getElementById('kbDetail').classList.contains('show'));
+    }
     if (page === 'chat') {
       await click(...at.chatInput);
       await xdotool(shared.display, 'type', '--delay', '20', 'hello');
       await xdotool(shared.display, 'key', 'Return');
-      await sleep(2200);
+      await until('the reply', (reply) => [...document.querySelectorAll('#chatMsgs .chat-msg')].slice(-2).map((m) => m.textContent).join('|') === `hello|${reply}`, ADVISOR.fallback);
     }
-    await shoot();
   }
-  assert.equal(shots.size, PAGES.length, 'each page looked different: the clicks reached the pages');
   await xdotool(shared.display, 'windowfocus', '--sync', windowId);
   await xdotool(shared.display, 'key', 'Escape');
   assert.deepEqual(await host.exited, { code: 0, signal: null });
@@ -332,17 +350,28 @@ test('a run through all seven pages of the release build opens no network connec
 
 test('the release build opens no developer tools, by key or by WebKit\'s inspector variables', async (t) => {
   const releaseProfile = await makeProfile();
-  const host = launchHost({
+  const host = await launchProbed({
     display: shared.display, profile: releaseProfile,
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
   });
   teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
+  await host.whenLoaded(1);
   const windowId = await findWindow(shared.display, { pid: host.pid, host });
-  await sleep(2000);
   const windowsBefore = await countWindows(shared.display);
+  await host.run(() => {
+    window.__keys = [];
+    addEventListener('keydown', (e) => window.__keys.push(`${e.ctrlKey ? 'ctrl+' : ''}${e.shiftKey ? 'shift+' : ''}${e.key.toLowerCase()}`), true);
+  });
+  const keys = ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k'];
   await xdotool(shared.display, 'windowfocus', '--sync', windowId);
-  for (const key of ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k']) await xdotool(shared.display, 'key', key);
-  await sleep(1500);
+  for (const key of keys) await xdotool(shared.display, 'key', key);
+  // Every key reached the page, so the view had its chance to act on each.
+  const arrived = await waitFor(async () => {
+    const seen = await host.run(() => window.__keys.filter((k) => !/(^|\+)(control|shift)$/.test(k)));
+    return seen.length >= keys.length && seen;
+  }, { timeout: 10000, what: 'the keys to reach the page' });
+  assert.deepEqual(arrived, keys.map((k) => k.toLowerCase()));
+  assert.deepEqual((await host.events()).filter((l) => l.startsWith('inspector')), [], 'the inspector was asked to open');
   assert.equal(await countWindows(shared.display), windowsBefore, 'no inspector window');
   const { width, height } = await windowGeometry(shared.display, windowId);
   assert.deepEqual({ width, height }, { width: 1100, height: 720 });
