@@ -117,6 +117,12 @@ async function newApp(options) {
   // Media emulation outlives a document and a reset does not undo it.
   const emulateMedia = page.emulateMedia.bind(page);
   page.emulateMedia = (...args) => { app.dirty = true; return emulateMedia(...args); };
+  // The keys a test holds down, so that a reset can let go of them: a key left down would make the
+  // next test's first press of it a repeat, which the page ignores.
+  app.heldKeys = new Set();
+  const { down, up } = { down: page.keyboard.down.bind(page.keyboard), up: page.keyboard.up.bind(page.keyboard) };
+  page.keyboard.down = async (key, ...rest) => { await down(key, ...rest); app.heldKeys.add(key); };
+  page.keyboard.up = async (key) => { await up(key); app.heldKeys.delete(key); };
   app.listeners = listenersOf(page);
   if (options.storage) await writeStorage(page, options.storage);
   await page.goto(`${ORIGIN}/app.html`);
@@ -168,7 +174,7 @@ async function park(app) {
  * The application as a fresh context would start it: in a parked context with the same shape, or in
  * a new one. The reset leaves no trace of the earlier test that a fresh start would not have: a new
  * document (so nothing of the last one's script, focus, selection or scroll), empty page storage, the
- * viewport asked for, no button held, the pointer where a new page has it, and the clock paused at
+ * viewport asked for, no button or key held, the pointer where a new page has it, and the clock paused at
  * the time asked for.
  */
 async function reusableApp(options) {
@@ -180,6 +186,7 @@ async function reusableApp(options) {
   app.errors = [];
   await writeStorage(page, options.storage ?? {});
   for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
+  for (const key of [...app.heldKeys]) await page.keyboard.up(key);
   await page.mouse.move(0, 0);
   const viewport = options.viewport ?? DEFAULT_VIEWPORT;
   const size = page.viewportSize();
