@@ -13,7 +13,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay,
+  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, requireBuilt, sleep, startDisplay,
   startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
 import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
@@ -534,6 +534,7 @@ const modeOf = async (dir) => (await stat(dir)).mode & 0o777;
 
 test('the profile and cache folders are the user\'s alone: new under umask 022, and tightened when they exist', async (t) => {
   const umasked = path.join(scratch, 'umask-022');
+  requireBuilt(releaseBin);
   await writeFile(umasked, `#!/bin/sh\numask 022\nexec '${releaseBin}'\n`);
   await chmod(umasked, 0o755);
   const profile = await makeProfile();

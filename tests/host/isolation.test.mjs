@@ -11,7 +11,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  countWindows, findWindow, makeProfile, releaseBin, sharedSession, sleep,
+  countWindows, findWindow, makeProfile, releaseBin, requireBuilt, sharedSession, sleep, startDisplay,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
 import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
@@ -285,6 +285,7 @@ test('a run through all seven pages of the release build opens no network connec
   assert.equal(await countWindows(shared.display), 0);
   const log = path.join(scratch, 'strace.log');
   const traced = path.join(scratch, 'traced-host');
+  requireBuilt(releaseBin);
   await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=socket,connect,bind,sendto,sendmsg -o '${log}' '${releaseBin}'\n`);
   await chmod(traced, 0o755);
   const releaseProfile = await makeProfile();
@@ -348,32 +349,35 @@ test('a run through all seven pages of the release build opens no network connec
   assert.deepEqual(inet, []);
 });
 
-test('the release build opens no developer tools, by key or by WebKit\'s inspector variables', async (t) => {
+test('the release build opens no developer tools, by key, by menu or by WebKit\'s inspector variables', async (t) => {
+  // A display of its own: the keys go to the one window there, whatever ran before.
+  const display = await startDisplay();
+  teardown(t, () => display.stop());
   const releaseProfile = await makeProfile();
   const host = await launchProbed({
-    display: shared.display, profile: releaseProfile,
+    display, profile: releaseProfile,
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
   });
   teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
   await host.whenLoaded(1);
-  const windowId = await findWindow(shared.display, { pid: host.pid, host });
-  const windowsBefore = await countWindows(shared.display);
+  const windowId = await findWindow(display, { pid: host.pid, host });
   await host.run(() => {
     window.__keys = [];
     addEventListener('keydown', (e) => window.__keys.push(`${e.ctrlKey ? 'ctrl+' : ''}${e.shiftKey ? 'shift+' : ''}${e.key.toLowerCase()}`), true);
   });
   const keys = ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k'];
-  await xdotool(shared.display, 'windowfocus', '--sync', windowId);
-  for (const key of keys) await xdotool(shared.display, 'key', key);
-  // Every key reached the page, so the view had its chance to act on each.
-  const arrived = await waitFor(async () => {
-    const seen = await host.run(() => window.__keys.filter((k) => !/(^|\+)(control|shift)$/.test(k)));
-    return seen.length >= keys.length && seen;
-  }, { timeout: 10000, what: 'the keys to reach the page' });
-  assert.deepEqual(arrived, keys.map((k) => k.toLowerCase()));
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  for (const key of keys) await xdotool(display, 'key', key);
+  const arrived = () => host.run(() => window.__keys.filter((k) => !/(^|\+)(control|shift)$/.test(k)));
+  // Keys arrive in order: once the last is there, every one the page will see is.
+  await waitFor(async () => (await arrived()).includes(keys.at(-1)), { timeout: 10000, what: 'the last key' }).catch(() => {});
   assert.deepEqual((await host.events()).filter((l) => l.startsWith('inspector')), [], 'the inspector was asked to open');
-  assert.equal(await countWindows(shared.display), windowsBefore, 'no inspector window');
-  const { width, height } = await windowGeometry(shared.display, windowId);
+  assert.deepEqual(await arrived(), keys.map((k) => k.toLowerCase()), 'every key reached the page');
+  assert.equal(await countWindows(display), 1, 'no inspector window');
+  // The engine's own menu, before the program refuses it, has no way to the inspector either.
+  await xdotool(display, 'mousemove', '--window', windowId, 600, 400, 'click', '3');
+  assert.doesNotMatch(await host.waitForEvent(/^context-menu offered/), /inspect-element/);
+  const { width, height } = await windowGeometry(display, windowId);
   assert.deepEqual({ width, height }, { width: 1100, height: 720 });
   for (const port of [47123, 47124]) {
     await assert.rejects(fetch(`http://127.0.0.1:${port}/`, { signal: AbortSignal.timeout(2000) }), undefined,
