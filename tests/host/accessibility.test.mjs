@@ -13,32 +13,12 @@ import {
   waitFor, xdotool,
 } from './lib/harness.mjs';
 import { PAGES } from '../shared/app-facts.mjs';
+import { startAccessibilityBus } from './support/accessibility-bus.mjs';
 
 const run = promisify(execFile);
 const probe = path.join(path.dirname(fileURLToPath(import.meta.url)), 'support/atspi-probe.py');
 
 const labelOf = (id) => PAGES.find((p) => p.id === id).label;
-
-// The accessibility bus of a desktop session: its launcher registers on the session bus and starts
-// the bus and the registry. A group of its own, so that all of it ends with the test.
-async function startAccessibilityBus(env) {
-  const launcher = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'],
-    { env, detached: true, stdio: 'ignore' });
-  const exited = new Promise((resolve) => launcher.on('exit', resolve));
-  await waitFor(async () => {
-    try {
-      const { stdout } = await run('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
-        'org.a11y.Bus.GetAddress'], { env });
-      return /unix:/.test(stdout);
-    } catch { return false; }
-  }, { timeout: 10000, what: 'the accessibility bus' });
-  return {
-    async stop() {
-      try { process.kill(-launcher.pid, 'SIGTERM'); } catch { /* gone */ }
-      await exited;
-    },
-  };
-}
 
 // The release host on a display with a session bus and an accessibility bus, the toolkit's bridge
 // to the bus on (the other suites turn it off).

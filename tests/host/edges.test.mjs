@@ -14,8 +14,9 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
   APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, requireBuilt, sleep, startDisplay,
-  startSessionBus, teardown, waitFor, xdotool, xprop,
+  startSessionBus, teardown, waitFor, xdotool, xprop, hostEnv,
 } from './lib/harness.mjs';
+import { startAccessibilityBus } from './support/accessibility-bus.mjs';
 import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
 import { helpersOf, launchProbed } from './support/probe.mjs';
 
@@ -224,6 +225,20 @@ test('when the rules can be compiled nowhere, nothing loads: a message, then 101
 });
 
 // A profile or cache folder that cannot hold anything: every save would look fine and be lost.
+// Modes stop no write by root, so the folders that refuse a write are a file system that does
+// (mounted where the tests run as root) or an injected failure (everywhere).
+const inject = (folder, by) => ({ VIMORA_TEST_UNWRITABLE_FOLDER: folder, VIMORA_TEST_UNWRITABLE_BY: by });
+const profileFolder = (profile) => path.join(profile.dataHome, APP_CLASS);
+// A small file system mounted over the profile's data folder, with the program's folder made in it.
+async function mountedProfileFolder(t, profile) {
+  if (process.getuid() !== 0) return null;
+  try {
+    await run('mount', ['-t', 'tmpfs', '-o', 'size=1m,mode=0700', 'tmpfs', profile.dataHome]);
+  } catch (e) { return null; }
+  teardown(t, () => run('umount', ['-l', profile.dataHome]));
+  await mkdir(profileFolder(profile), { mode: 0o700 });
+  return profileFolder(profile);
+}
 for (const [what, make] of [
   ['a profile folder that is a file', async (profile) => { await writeFile(path.join(profile.dataHome, APP_CLASS), 'x'); return path.join(profile.dataHome, APP_CLASS); }],
   ['a cache folder under a file', async (profile) => {
@@ -231,19 +246,74 @@ for (const [what, make] of [
     await writeFile(file, '');
     return { env: { XDG_CACHE_HOME: file }, folder: path.join(file, APP_CLASS) };
   }],
+  ['a profile folder that cannot be made private', async (profile) => {
+    const folder = profileFolder(profile);
+    await mkdir(folder, { recursive: true, mode: 0o755 });
+    await chmod(folder, 0o755);
+    return { faults: inject(folder, 'chmod'), folder, reason: 'cannot make it private (Operation not permitted)' };
+  }],
+  ['a profile folder where no file can be made', async (profile) => {
+    const folder = profileFolder(profile);
+    return { faults: inject(folder, 'create'), folder, reason: 'cannot write in it (Read-only file system)' };
+  }],
+  ['a cache folder where nothing can be written', async (profile) => {
+    const folder = path.join(profile.cacheHome, APP_CLASS);
+    return { faults: inject(folder, 'write'), folder, reason: 'cannot write in it (No space left on device)' };
+  }],
+  ['a profile folder on a read-only file system', async (profile, t) => {
+    const folder = await mountedProfileFolder(t, profile);
+    if (!folder) return { skip: 'mounting a file system needs root' };
+    await run('mount', ['-o', 'remount,ro', profile.dataHome]);
+    return { folder, reason: 'cannot write in it (Read-only file system)' };
+  }],
+  ['a profile folder on a full file system', async (profile, t) => {
+    const folder = await mountedProfileFolder(t, profile);
+    if (!folder) return { skip: 'mounting a file system needs root' };
+    await writeFile(path.join(profile.dataHome, 'filler'), Buffer.alloc(2 << 20)).catch((e) => { if (e.code !== 'ENOSPC') throw e; });
+    return { folder, reason: 'cannot write in it (No space left on device)' };
+  }],
 ]) {
   test(`${what}: a message naming it, 101 and one line, and no page ever runs`, async (t) => {
     const profile = await makeProfile();
     teardown(t, () => profile.remove());
-    const made = await make(profile);
-    const { env = {}, folder = made } = typeof made === 'string' ? {} : made;
-    const { host } = await probedHost(t, { profile, env });
-    const lines = await endsWithMessage(host, new RegExp(`^aroven-vimora: .*${folder.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+    const made = await make(profile, t);
+    const { env = {}, faults = null, folder = made, reason = '', skip } = typeof made === 'string' ? {} : made;
+    if (skip) { t.skip(skip); return; }
+    const { host } = await probedHost(t, { profile, env, faults });
+    const quoted = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const lines = await endsWithMessage(host, new RegExp(`^aroven-vimora: .*${quoted(folder)}.*${quoted(reason)}`));
     assert.equal(lines.length, 1, host.stderr());
     assert.equal((await host.events()).filter((l) => l.startsWith('load-')).length, 0, 'no document was asked for');
     if (typeof made === 'string') assert.equal((await stat(made)).mode & 0o777, 0o644, 'the file is left as it was');
   });
 }
+
+// What a screen reader reads of the message: read on the accessibility bus, with the toolkit's
+// bridge to it on (the other tests turn it off).
+test('the failure message reads out, in Chinese, the product, the folder and its one button', async (t) => {
+  const profile = await makeProfile();
+  teardown(t, () => profile.remove());
+  const folder = path.join(profile.dataHome, APP_CLASS);
+  await writeFile(folder, 'x');
+  const bus = await startSessionBus(profile);
+  teardown(t, () => bus.stop());
+  const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
+  const env = hostEnv(display, profile, extra);
+  const a11yBus = await startAccessibilityBus(env);
+  teardown(t, () => a11yBus.stop());
+  const { host } = await probedHost(t, { profile, env: extra });
+  const { stdout } = await run('/usr/bin/python3', [path.join(here, 'support/atspi-probe.py'), 'dialog', String(host.pid)],
+    { env, timeout: 60000 });
+  const message = JSON.parse(stdout);
+  const chinese = /[\u4e00-\u9fff]/;
+  assert.equal(message.role, 'alert', stdout);
+  assert.equal(message.labels.length, 2, stdout);
+  assert.ok(message.labels[0].startsWith('Aroven Vimora ') && chinese.test(message.labels[0]), stdout);
+  assert.ok(message.labels[1].endsWith(folder) && chinese.test(message.labels[1]), stdout);
+  assert.deepEqual(message.buttons, ['关闭']);
+  await dismissMessage();
+  assert.deepEqual(await host.exited, { code: 101, signal: null });
+});
 
 // ---- The engine's menus, downloads, print and full screen ----------------------------------------
 
