@@ -120,15 +120,14 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
     throw new Error(`Tab never reached ${name}: ${passed.join(' | ')}`);
   }
 
-  // The SOS page, opened from the sidebar with Enter; the button held with Space for 3.5 s.
+  // The SOS page, opened from the sidebar with Enter; the button held with Space until the alarm.
   await tabTo(labelOf('sos'));
   await key('Return');
   await tabTo('SOS 紧急求救');
   const before = ears.mark();
   await xdotool(display, 'keydown', 'space');
-  await sleep(3500);
-  await xdotool(display, 'keyup', 'space');
   const alarm = await ears.next((e) => e.text?.startsWith('🚨 SOS 已触发！'), 'the alarm toast');
+  await xdotool(display, 'keyup', 'space');
   assert.equal(alarm.text, '🚨 SOS 已触发！拨打120 · 通知联系人 未设置');
   const heard = ears.events.slice(before).filter((e) => e.text !== undefined);
   const upToAlarm = heard.slice(0, heard.findIndex((e) => e.text === alarm.text) + 1);
