@@ -6,7 +6,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import http from 'node:http';
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,8 +16,8 @@ import {
   startSessionBus, teardown, waitFor, xdotool, xprop, hostEnv,
 } from './lib/harness.mjs';
 import { startAccessibilityBus } from './support/accessibility-bus.mjs';
-import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
-import { helpersOf, launchProbed } from './support/probe.mjs';
+import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
+import { buildHelper, helpersOf, launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -134,18 +133,6 @@ test('a page process that dies three times within a minute: a message in Chinese
 });
 
 // ---- Load rules ---------------------------------------------------------------------------------
-
-// A local server stands in for the network: it records every request that reaches it.
-async function startRecorder(t) {
-  const hits = [];
-  const server = http.createServer((request, response) => {
-    hits.push(`${request.method} ${request.url}`);
-    response.end('x');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  teardown(t, () => new Promise((resolve) => server.close(resolve)));
-  return { base: `http://127.0.0.1:${server.address().port}`, hits };
-}
 
 const tryTheNetwork = (host, base) => host.run(tryTheNetworkInPage, base);
 
@@ -555,14 +542,8 @@ for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, 
 
 // ---- Inputs ---------------------------------------------------------------------------------------
 
-let xdndDrop;
 async function dropOn(host, x, y, data, type) {
-  if (!xdndDrop) {
-    xdndDrop = path.join(scratch, 'xdnd-drop');
-    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
-    await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
-      path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
-  }
+  const xdndDrop = await buildHelper('xdnd-drop');
   const windowId = await findWindow(display, { pid: host.pid, host });
   const { stdout } = await run(xdndDrop, [windowId, x, y, data, ...(type ? [type] : [])], { env: { ...process.env, ...display.env } });
   await sleep(800);

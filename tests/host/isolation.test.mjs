@@ -4,7 +4,6 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import http from 'node:http';
 import { chmod, mkdtemp, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,23 +13,18 @@ import {
   countWindows, findWindow, makeProfile, releaseBin, requireBuilt, sharedSession, sleep, startDisplay,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
-import { NOTHING_LEFT, tryTheNetworkInPage } from './support/network.mjs';
+import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
 import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
-import { launchProbed } from './support/probe.mjs';
+import { buildHelper, launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PAGES = PAGE_TABLE.map((p) => p.id);
 
 const shared = sharedSession({ display: { width: 1600, height: 1000 } });
-let scratch, xdndDrop;
+let scratch;
 before(async () => {
   scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-isolation-'));
-  // A file manager's side of a drop, built from source on the spot (libX11 comes with GTK's headers).
-  xdndDrop = path.join(scratch, 'xdnd-drop');
-  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
-  await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
-    path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
 });
 after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
@@ -40,19 +34,6 @@ after(async () => {
 const mark = () => shared.session.execute(() => { window.__marker = 'kept'; });
 const stillOurs = () => shared.session.execute(() => `${location.href} ${window.__marker}`);
 const OURS = 'vimora://app/app.html kept';
-
-// A local server stands in for the network: it records every request that reaches it.
-async function startRecorder(t) {
-  const hits = [];
-  const server = http.createServer((request, response) => {
-    hits.push(`${request.method} ${request.url}`);
-    response.setHeader('content-type', 'text/html');
-    response.end('<script>parent.postMessage(typeof vimoraHost, "*")</script>');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  teardown(t, () => new Promise((resolve) => server.close(resolve)));
-  return { base: `http://127.0.0.1:${server.address().port}`, hits };
-}
 
 test('documents other than the application document get no bridge; foreign documents never load', async (t) => {
   const remote = await startRecorder(t);
@@ -137,7 +118,7 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
 
 async function drop(uri) {
   const windowId = await findWindow(shared.display);
-  const { stdout } = await run(xdndDrop, [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
+  const { stdout } = await run(await buildHelper('xdnd-drop'), [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
   await sleep(800);
   return stdout.trim();
 }

@@ -4,8 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
@@ -13,6 +12,7 @@ import {
   APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay,
   sleep, startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
+import { buildHelper } from './support/probe.mjs';
 
 const run = promisify(execFile);
 
@@ -66,11 +66,7 @@ test('Escape in the page closes the window and the process exits with 0', async 
 // The window's own close control: a window manager sends the window WM_DELETE_WINDOW when it is
 // pressed (and only to a window that lists that protocol). wm-close.c sends it as one would.
 test('the window manager\'s close request closes the window and the process exits with 0', async (t) => {
-  const scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-wm-close-'));
-  teardown(t, () => rm(scratch, { recursive: true, force: true }));
-  const wmClose = path.join(scratch, 'wm-close');
-  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
-  await run('cc', ['-std=c11', '-O2', '-o', wmClose, path.join(repo, 'tests/host/support/wm-close.c'), ...flags.trim().split(/\s+/)]);
+  const wmClose = await buildHelper('wm-close');
   const { host, windowId } = await withHost(t);
   assert.match(await xprop(display, windowId, 'WM_PROTOCOLS'), /WM_DELETE_WINDOW/);
   await run(wmClose, [windowId], { env: { ...process.env, ...display.env } });

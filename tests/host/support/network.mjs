@@ -1,3 +1,21 @@
+import http from 'node:http';
+import { teardown } from '../lib/harness.mjs';
+
+// A local server that stands in for the network: it records every request that reaches it, and
+// answers with a document that tells its parent whether it has the page bridge. Closed at the end
+// of test t. → { base, hits }
+export async function startRecorder(t) {
+  const hits = [];
+  const server = http.createServer((request, response) => {
+    hits.push(`${request.method} ${request.url}`);
+    response.setHeader('content-type', 'text/html');
+    response.end('<script>parent.postMessage(typeof vimoraHost, "*")</script>');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  teardown(t, () => new Promise((resolve) => server.close(resolve)));
+  return { base: `http://127.0.0.1:${server.address().port}`, hits };
+}
+
 // Page script that tries every kind of load a page can start itself, towards `base` (a local
 // recording server), then fetches the application's own /index.html. Run it in the page (through
 // a session's executeAsync or a probe's run). It waits for each load to end (its error, load or close
