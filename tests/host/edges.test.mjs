@@ -320,7 +320,9 @@ test('a right click offers editing in a field, Copy over a selection, and nothin
     // The engine offers a menu for every right click; the line after it tells what is shown.
     await waitFor(async () => (await host.events()).slice(before).some((l) => l.startsWith('context-menu offered')),
       { what: 'the right click to reach the view' });
-    await sleep(300);
+    // "shown" is written in the same emission as "offered", and a script answered after it has run on
+    // the main loop after that emission.
+    await host.run(() => null);
     const lines = (await host.events()).slice(before);
     const shown = lines.find((l) => l.startsWith('context-menu shown'));
     return { offered: lines.find((l) => l.startsWith('context-menu offered')).split(' ')[2] ?? '', shown: shown ? shown.split(' ')[2] ?? '' : null };
@@ -569,7 +571,9 @@ test('a dropped javascript: address runs nothing, and dropped text is only text'
   // Text with markup dropped on the page and on the chat field: at most the field's literal text,
   // never an element, and nothing runs. (The engine refuses a text/plain drop on the field here.)
   const markup = '<img src=x onerror="window.__ran=2">';
-  await sleep(500);  // the page's entrance animation has ended
+  // The page's entrance animation has ended: only the endless decorations still run.
+  await waitFor(() => host.run(() => document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity)),
+    { what: 'the page\'s entrance animation to end' });
   await dropOn(host, 900, 150, markup, 'text/plain');
   const [x, y] = await centreOf(host, '#chatInput');
   await dropOn(host, x, y, markup, 'text/plain');
