@@ -13,7 +13,7 @@ import {
   waitFor, xdotool,
 } from './lib/harness.mjs';
 import { PAGES } from '../shared/app-facts.mjs';
-import { startAccessibilityBus } from './support/accessibility-bus.mjs';
+import { onTheAccessibilityBus } from './support/accessibility-bus.mjs';
 
 const run = promisify(execFile);
 const probe = path.join(path.dirname(fileURLToPath(import.meta.url)), 'support/atspi-probe.py');
@@ -27,12 +27,7 @@ async function hostOnTheBus(t) {
   teardown(t, () => display.stop());
   const profile = await makeProfile();
   teardown(t, () => profile.remove());
-  const bus = await startSessionBus(profile);
-  teardown(t, () => bus.stop());
-  const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
-  const env = hostEnv(display, profile, extra);
-  const a11yBus = await startAccessibilityBus(env);
-  teardown(t, () => a11yBus.stop());
+  const { env, extra } = await onTheAccessibilityBus(t, display, profile);
 
   const host = launchHost({ display, profile, env: extra });
   teardown(t, async () => { host.kill(); await host.exited; });

@@ -13,9 +13,9 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
   APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, requireBuilt, sleep, startDisplay,
-  startSessionBus, teardown, waitFor, xdotool, xprop, hostEnv,
+  startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
-import { startAccessibilityBus } from './support/accessibility-bus.mjs';
+import { onTheAccessibilityBus } from './support/accessibility-bus.mjs';
 import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
 import { buildHelper, helpersOf, launchProbed } from './support/probe.mjs';
 
@@ -282,12 +282,7 @@ test('the failure message reads out, in Chinese, the product, the folder and its
   teardown(t, () => profile.remove());
   const folder = path.join(profile.dataHome, APP_CLASS);
   await writeFile(folder, 'x');
-  const bus = await startSessionBus(profile);
-  teardown(t, () => bus.stop());
-  const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
-  const env = hostEnv(display, profile, extra);
-  const a11yBus = await startAccessibilityBus(env);
-  teardown(t, () => a11yBus.stop());
+  const { env, extra } = await onTheAccessibilityBus(t, display, profile);
   const { host } = await probedHost(t, { profile, env: extra });
   const { stdout } = await run('/usr/bin/python3', [path.join(here, 'support/atspi-probe.py'), 'dialog', String(host.pid)],
     { env, timeout: 60000 });

@@ -3,7 +3,7 @@
 // registry. A group of its own, so that all of it ends with stop().
 import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
-import { waitFor } from '../lib/harness.mjs';
+import { hostEnv, startSessionBus, teardown, waitFor } from '../lib/harness.mjs';
 
 const run = promisify(execFile);
 
@@ -24,4 +24,18 @@ export async function startAccessibilityBus(env) {
       await exited;
     },
   };
+}
+
+// A session bus and an accessibility bus for a host of test t on `display` with `profile`, both
+// ended with the test. → { env: the whole environment (for the probe), extra: what a host launched
+// with launchHost or launchProbed needs besides its usual one (the toolkit's bridge to the bus on,
+// which the other tests turn off) }
+export async function onTheAccessibilityBus(t, display, profile) {
+  const bus = await startSessionBus(profile);
+  teardown(t, () => bus.stop());
+  const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
+  const env = hostEnv(display, profile, extra);
+  const a11yBus = await startAccessibilityBus(env);
+  teardown(t, () => a11yBus.stop());
+  return { env, extra };
 }
