@@ -1,7 +1,7 @@
 // Shared fixture of the page suite: one Chromium per test file, a fresh start of the application
 // per test (a fresh browser context, or a reset one: see openApp), the documents served from dist/
 // under a made-up origin, and the page's clock under test control.
-import { after } from 'node:test';
+import { after, afterEach, beforeEach } from 'node:test';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
@@ -25,6 +25,23 @@ function browser() {
   return browserPromise;
 }
 after(async () => { if (browserPromise) await (await browserPromise).close(); });
+
+// With VIMORA_PAGE_TEST_LIMIT_MS, a test still running after that long is named on standard error
+// and its file ends there: page.evaluate has no timeout of its own, so a page that never answers
+// would otherwise hold the suite until CTest's timeout, with no test named. (Node's --test-timeout
+// would limit each whole file, not each test.)
+const testLimit = Number(process.env.VIMORA_PAGE_TEST_LIMIT_MS || 0);
+let watchdog;
+if (testLimit > 0) {
+  beforeEach((t) => {
+    watchdog = setTimeout(() => {
+      process.stderr.write(`page harness: the test "${t.name}" was still running after ${testLimit} ms; its file ends here\n`);
+      process.exit(1);
+    }, testLimit);
+    watchdog.unref();
+  });
+  afterEach(() => clearTimeout(watchdog));
+}
 
 async function serve(route) {
   const url = new URL(route.request().url());
