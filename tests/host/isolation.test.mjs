@@ -261,9 +261,9 @@ test('a run through all seven pages of the release build opens no network connec
   const tracing = await run('strace', ['-f', '-qq', '-o', '/dev/null', 'true']).then(() => null, (e) => e.stderr || e.message);
   if (tracing) { t.skip(`strace cannot trace here: ${tracing.trim()}`); return; }
   const at = await controlPositions();
-  // From here on the release build has the shared.display to itself.
-  await shared.session.close();
-  assert.equal(await countWindows(shared.display), 0);
+  // A display of its own, where the release build's window is the only one.
+  const display = await startDisplay({ width: 1600, height: 1000 });
+  teardown(t, () => display.stop());
   const log = path.join(scratch, 'strace.log');
   const traced = path.join(scratch, 'traced-host');
   requireBuilt(releaseBin);
@@ -271,13 +271,13 @@ test('a run through all seven pages of the release build opens no network connec
   await chmod(traced, 0o755);
   const releaseProfile = await makeProfile();
   // The probe only reads the page's state, so that each step is seen to have done what it should.
-  const host = await launchProbed({ bin: traced, display: shared.display, profile: releaseProfile });
+  const host = await launchProbed({ bin: traced, display, profile: releaseProfile });
   teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
 
-  const windowId = await findWindow(shared.display, { pid: host.pid, host });
+  const windowId = await findWindow(display, { pid: host.pid, host });
   await host.whenLoaded(1);
   await host.run(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  const click = (x, y) => xdotool(shared.display, 'mousemove', '--window', windowId, x, y, 'click', '1');
+  const click = (x, y) => xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '1');
   const until = (what, fn, ...args) => waitFor(() => host.run(fn, ...args), { what });
   const toastSays = (text) => until(`the toast "${text}"`, (t) => document.getElementById('toast').textContent.includes(t), text)
     .catch(async (e) => { e.message += `; the page: ${JSON.stringify(await host.run(() => [document.getElementById('toast').textContent, document.getElementById('sosCount').textContent, document.activeElement.id]))}`; throw e; });
@@ -286,13 +286,13 @@ test('a run through all seven pages of the release build opens no network connec
     await until(`the ${page} page`, (p) => document.querySelector('.page.active').id === `page-${p}`, page);
     if (page === 'sos') {
       await click(...at.contact);
-      await xdotool(shared.display, 'type', '--delay', '20', '13800138000');
+      await xdotool(display, 'type', '--delay', '20', '13800138000');
       await click(...at.saveContact);
       await toastSays('联系人已保存');
       assert.equal(await host.run(() => localStorage.getItem('emergencyContact')), '13800138000');
-      await xdotool(shared.display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
+      await xdotool(display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
       await toastSays('SOS 已触发');
-      await xdotool(shared.display, 'mouseup', '1');
+      await xdotool(display, 'mouseup', '1');
       assert.equal(await host.run(() => document.getElementById('toast').textContent), '🚨 SOS 已触发！拨打120 · 通知联系人 13800138000');
     }
     if (page === 'quiz') {
@@ -312,13 +312,13 @@ test('a run through all seven pages of the release build opens no network connec
     }
     if (page === 'chat') {
       await click(...at.chatInput);
-      await xdotool(shared.display, 'type', '--delay', '20', 'hello');
-      await xdotool(shared.display, 'key', 'Return');
+      await xdotool(display, 'type', '--delay', '20', 'hello');
+      await xdotool(display, 'key', 'Return');
       await until('the reply', (reply) => [...document.querySelectorAll('#chatMsgs .chat-msg')].slice(-2).map((m) => m.textContent).join('|') === `hello|${reply}`, ADVISOR.fallback);
     }
   }
-  await xdotool(shared.display, 'windowfocus', '--sync', windowId);
-  await xdotool(shared.display, 'key', 'Escape');
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  await xdotool(display, 'key', 'Escape');
   assert.deepEqual(await host.exited, { code: 0, signal: null });
 
   const calls = (await readFile(log, 'utf8')).split('\n').filter(Boolean);
