@@ -9,11 +9,6 @@ import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
 const shared = sharedSession();
 
-const stillRunning = async () => {
-  const settled = await Promise.race([shared.session.exited.then(() => 'exited'), sleep(200).then(() => 'running')]);
-  return settled === 'running';
-};
-
 test('the window shows app.html on the private origin with a frozen bridge', async () => {
   assert.equal(await shared.session.url(), 'vimora://app/app.html');
   assert.deepEqual(await shared.session.execute(() => {
@@ -56,7 +51,8 @@ test('requests other than close are refused and the window stays open', async ()
       document.dispatchEvent(new CustomEvent('vimora-host-request', { detail }));
     }
   });
-  assert.ok(await stillRunning());
+  // A request sent after them is answered only once the host has handled them: in order.
+  await assert.rejects(sendThroughBridge('open'), /refused/);
   assert.equal(await countWindows(shared.display), 1);
   assert.equal(await shared.session.execute(() => 1 + 1), 2);
 });
