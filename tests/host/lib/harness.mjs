@@ -47,7 +47,9 @@
 //                                     → Session: starts WebKitWebDriver and, through it, the
 //                                     automation build with its --automation argument and
 //                                     {"webkitgtk:browserOptions": {binary, args}}; unless
-//                                     waitForApp is false, returns once app.html has loaded.
+//                                     waitForApp is false, returns once app.html has loaded. The
+//                                     driver is started again on another port when one of another
+//                                     test file took its port first.
 //     session.execute(fnOrSource, ...args)       runs a script in the page, returns its value.
 //       A function is sent as source and called with args; a string is a script body.
 //     session.executeAsync(fn, ...args)          awaits the promise fn returns; a rejection
