@@ -287,6 +287,8 @@ test('a run through all seven pages of the release build opens no network connec
     if (page === 'sos') {
       await click(...at.contact);
       await xdotool(display, 'type', '--delay', '20', '13800138000');
+      // Typed keys reach the page in their own time; the click on the button must come after them.
+      await until('the typed number', () => document.getElementById('emergencyContact').value === '13800138000');
       await click(...at.saveContact);
       await toastSays('联系人已保存');
       assert.equal(await host.run(() => localStorage.getItem('emergencyContact')), '13800138000');
@@ -313,6 +315,7 @@ test('a run through all seven pages of the release build opens no network connec
     if (page === 'chat') {
       await click(...at.chatInput);
       await xdotool(display, 'type', '--delay', '20', 'hello');
+      await until('the typed message', () => document.getElementById('chatInput').value === 'hello');
       await xdotool(display, 'key', 'Return');
       await until('the reply', (reply) => [...document.querySelectorAll('#chatMsgs .chat-msg')].slice(-2).map((m) => m.textContent).join('|') === `hello|${reply}`, ADVISOR.fallback);
     }
