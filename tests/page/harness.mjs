@@ -6,6 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { inPage } from './raw-strings.mjs';
 
 export const ORIGIN = 'http://app.test';
 const distDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
@@ -213,9 +214,9 @@ async function reusableApp(options) {
   return app;
 }
 
-/** Reads every localStorage item of the page's origin as a plain object. */
+/** Reads every localStorage item of the page's origin as a plain object, lone surrogates intact. */
 export function storageOf(page) {
-  return page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+  return inPage(page, () => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
 }
 
 /**
