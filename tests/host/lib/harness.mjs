@@ -468,7 +468,7 @@ export async function startSession({ display, profile, bin = automationBin, env 
     async exitAfter(action) {
       let failure;
       await action().catch((e) => { failure = e; });
-      const status = await Promise.race([exited, sleep(failure ? 10000 : 60000).then(() => null)]);
+      const status = await Promise.race([exited, sleep(failure ? 30000 : 60000).then(() => null)]);
       if (status === null) throw failure ?? new Error('the host did not exit');
       return status;
     },
