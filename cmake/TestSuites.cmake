@@ -58,13 +58,18 @@ set_tests_properties(unit-asan PROPERTIES LABELS asan TIMEOUT 1200 COST 60)
 # two side by side were no faster than one after the other and took more processor time (six of
 # the files, runs taken in turn: 135 and 136 s, 266 processor-seconds each, against 115 and 133 s,
 # 209 and 243), their waits for real frames and animations stretching with the load.
-add_test(NAME page COMMAND "${_vimora_node}" --test --test-concurrency=1 ${_vimora_spec} tests/page/
+# VIMORA_PAGE_TEST_LIMIT_MS: a test that hangs (a page.evaluate has no timeout of its own) is named
+# and its file ended (tests/page/harness.mjs) instead of holding the suite until CTest's timeout; the
+# longest page test takes seconds.
+add_test(NAME page COMMAND "${CMAKE_COMMAND}" -E env VIMORA_PAGE_TEST_LIMIT_MS=120000
+                           "${_vimora_node}" --test --test-concurrency=1 ${_vimora_spec} tests/page/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 400)
 # The page suite's soak, apart: one test that keeps one core busy for most of a minute, nothing else
 # of the suite beside it. It starts when the rest of the page suite is done, beside the host suite
 # and below it in priority, on the processor time the host suite's waits leave idle.
-add_test(NAME page-soak COMMAND ${_vimora_low_priority} "${_vimora_node}" --test ${_vimora_spec} tests/page-soak/
+add_test(NAME page-soak COMMAND ${_vimora_low_priority} "${CMAKE_COMMAND}" -E env VIMORA_PAGE_TEST_LIMIT_MS=600000
+                                "${_vimora_node}" --test ${_vimora_spec} tests/page-soak/
          WORKING_DIRECTORY "${_vimora_root}")
 set_tests_properties(page-soak PROPERTIES LABELS page FIXTURES_REQUIRED node_packages TIMEOUT 1200 COST 50 DEPENDS page)
 

@@ -12,7 +12,8 @@ cmake --workflow --preset automation >/dev/null
 [ -d node_modules ] || npm ci --no-audit --no-fund --loglevel=error
 
 for name in "${pictures[@]}"; do rm -f "test-output/screenshots/$name.png"; done
-scripts/node.sh --test --test-reporter=spec --test-reporter-destination=stdout tests/host/pages-tour.test.mjs
+VIMORA_AUTOMATION_BIN="$PWD/build/automation/aroven-vimora" \
+  scripts/node.sh --test --test-reporter=spec --test-reporter-destination=stdout tests/host/pages-tour.test.mjs
 mkdir -p docs/screenshots
 for name in "${pictures[@]}"; do
   convert "test-output/screenshots/$name.png" -strip +dither -colors 256 \

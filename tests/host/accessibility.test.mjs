@@ -13,32 +13,12 @@ import {
   waitFor, xdotool,
 } from './lib/harness.mjs';
 import { PAGES } from '../shared/app-facts.mjs';
+import { onTheAccessibilityBus } from './support/accessibility-bus.mjs';
 
 const run = promisify(execFile);
 const probe = path.join(path.dirname(fileURLToPath(import.meta.url)), 'support/atspi-probe.py');
 
 const labelOf = (id) => PAGES.find((p) => p.id === id).label;
-
-// The accessibility bus of a desktop session: its launcher registers on the session bus and starts
-// the bus and the registry. A group of its own, so that all of it ends with the test.
-async function startAccessibilityBus(env) {
-  const launcher = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'],
-    { env, detached: true, stdio: 'ignore' });
-  const exited = new Promise((resolve) => launcher.on('exit', resolve));
-  await waitFor(async () => {
-    try {
-      const { stdout } = await run('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
-        'org.a11y.Bus.GetAddress'], { env });
-      return /unix:/.test(stdout);
-    } catch { return false; }
-  }, { timeout: 10000, what: 'the accessibility bus' });
-  return {
-    async stop() {
-      try { process.kill(-launcher.pid, 'SIGTERM'); } catch { /* gone */ }
-      await exited;
-    },
-  };
-}
 
 // The release host on a display with a session bus and an accessibility bus, the toolkit's bridge
 // to the bus on (the other suites turn it off).
@@ -47,12 +27,7 @@ async function hostOnTheBus(t) {
   teardown(t, () => display.stop());
   const profile = await makeProfile();
   teardown(t, () => profile.remove());
-  const bus = await startSessionBus(profile);
-  teardown(t, () => bus.stop());
-  const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
-  const env = hostEnv(display, profile, extra);
-  const a11yBus = await startAccessibilityBus(env);
-  teardown(t, () => a11yBus.stop());
+  const { env, extra } = await onTheAccessibilityBus(t, display, profile);
 
   const host = launchHost({ display, profile, env: extra });
   teardown(t, async () => { host.kill(); await host.exited; });
@@ -140,15 +115,14 @@ test('by real key presses: the countdown and every toast are heard; Tab reaches 
     throw new Error(`Tab never reached ${name}: ${passed.join(' | ')}`);
   }
 
-  // The SOS page, opened from the sidebar with Enter; the button held with Space for 3.5 s.
+  // The SOS page, opened from the sidebar with Enter; the button held with Space until the alarm.
   await tabTo(labelOf('sos'));
   await key('Return');
   await tabTo('SOS 紧急求救');
   const before = ears.mark();
   await xdotool(display, 'keydown', 'space');
-  await sleep(3500);
-  await xdotool(display, 'keyup', 'space');
   const alarm = await ears.next((e) => e.text?.startsWith('🚨 SOS 已触发！'), 'the alarm toast');
+  await xdotool(display, 'keyup', 'space');
   assert.equal(alarm.text, '🚨 SOS 已触发！拨打120 · 通知联系人 未设置');
   const heard = ears.events.slice(before).filter((e) => e.text !== undefined);
   const upToAlarm = heard.slice(0, heard.findIndex((e) => e.text === alarm.text) + 1);

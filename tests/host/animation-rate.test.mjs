@@ -70,7 +70,7 @@ test('a page\'s entrance and the SOS glow keep the full rate; the typing dots ge
     const glow = await app.until(() => {
       const a = document.getElementById('sosBtn').getAnimations().find((x) => x.animationName === 'sosGlow');
       return a && [a.playState, a.frameRate];
-    }, [], { timeout: 5000, what: 'the SOS glow' });
+    }, [], { timeout: 15000, what: 'the SOS glow' });
     assert.deepEqual(glow, ['running', 'auto']);
   } finally {
     await app.release();

@@ -9,11 +9,6 @@ import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
 const shared = sharedSession();
 
-const stillRunning = async () => {
-  const settled = await Promise.race([shared.session.exited.then(() => 'exited'), sleep(200).then(() => 'running')]);
-  return settled === 'running';
-};
-
 test('the window shows app.html on the private origin with a frozen bridge', async () => {
   assert.equal(await shared.session.url(), 'vimora://app/app.html');
   assert.deepEqual(await shared.session.execute(() => {
@@ -56,7 +51,8 @@ test('requests other than close are refused and the window stays open', async ()
       document.dispatchEvent(new CustomEvent('vimora-host-request', { detail }));
     }
   });
-  assert.ok(await stillRunning());
+  // A request sent after them is answered only once the host has handled them: in order.
+  await assert.rejects(sendThroughBridge('open'), /refused/);
   assert.equal(await countWindows(shared.display), 1);
   assert.equal(await shared.session.execute(() => 1 + 1), 2);
 });
@@ -93,10 +89,13 @@ test('navigations away from the private origin and new windows are refused', asy
 });
 
 test('a navigation to the root comes back to app.html', async () => {
-  await shared.session.execute(() => { location.href = 'vimora://app/'; });
+  // The marker tells the document navigated from (which already is app.html) from the one it led to.
+  await shared.session.execute(() => { window.__before = true; location.href = 'vimora://app/'; });
   await waitFor(async () => {
-    try { return (await shared.session.url()) === 'vimora://app/app.html' && (await shared.session.execute(() => document.readyState)) === 'complete'; } catch { return false; }
-  }, { timeout: 10000, what: 'app.html' });
+    try {
+      return (await shared.session.execute(() => `${location.href} ${document.readyState} ${window.__before}`)) === 'vimora://app/app.html complete undefined';
+    } catch { return false; }
+  }, { timeout: 10000, what: 'a new document at app.html' });
 });
 
 test('permission requests are denied', async () => {

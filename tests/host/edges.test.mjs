@@ -6,18 +6,18 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import http from 'node:http';
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, sleep, startDisplay,
+  APP_CLASS, countWindows, findWindow, launchHost, makeProfile, releaseBin, requireBuilt, sleep, startDisplay,
   startSessionBus, teardown, waitFor, xdotool, xprop,
 } from './lib/harness.mjs';
-import { tryTheNetworkInPage } from './support/network.mjs';
-import { helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
+import { onTheAccessibilityBus } from './support/accessibility-bus.mjs';
+import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
+import { buildHelper, helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -126,18 +126,6 @@ test('a page process that dies three times within a minute: a message in Chinese
 
 // ---- Load rules ---------------------------------------------------------------------------------
 
-// A local server stands in for the network: it records every request that reaches it.
-async function startRecorder(t) {
-  const hits = [];
-  const server = http.createServer((request, response) => {
-    hits.push(`${request.method} ${request.url}`);
-    response.end('x');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  teardown(t, () => new Promise((resolve) => server.close(resolve)));
-  return { base: `http://127.0.0.1:${server.address().port}`, hits };
-}
-
 const tryTheNetwork = (host, base) => host.run(tryTheNetworkInPage, base);
 
 // The first thing that runs in every document: a load towards the recorder. A document that ran
@@ -152,7 +140,7 @@ test('no document loads before the load rules are in place, on a first start', a
   const remote = await startRecorder(t);
   const { host } = await probedHost(t, { faults: slowRuleStore, env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } });
   await host.whenLoaded(1);
-  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  assert.match(await tryTheNetwork(host, remote.base), new RegExp(`^200 \\d+ ${NOTHING_LEFT}$`));
   assert.deepEqual(remote.hits, []);
 });
 
@@ -172,7 +160,7 @@ test('a damaged stored rule list: the page still runs confined', async (t) => {
   ({ host } = await probedHost(t, { profile, env: { VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) } }));
   const outcome = await Promise.race([host.whenLoaded(1).then(() => 'loaded'), host.exited]);
   if (outcome === 'loaded') {
-    assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+    assert.match(await tryTheNetwork(host, remote.base), new RegExp(`^200 \\d+ ${NOTHING_LEFT}$`));
   } else {
     assert.deepEqual(outcome, { code: 101, signal: null }, host.stderr());
   }
@@ -191,7 +179,7 @@ test('with a rule store that cannot be written the rules go to a private tempora
     profile, env: { TMPDIR: tmp, VIMORA_TEST_EARLY_SCRIPT: earlyLoad(remote.base) },
   });
   await host.whenLoaded(1);
-  assert.match(await tryTheNetwork(host, remote.base), /^200 \d+$/);
+  assert.match(await tryTheNetwork(host, remote.base), new RegExp(`^200 \\d+ ${NOTHING_LEFT}$`));
   assert.deepEqual(remote.hits, []);
   const folders = (await readdir(tmp)).filter((name) => name.startsWith('aroven-vimora-rules-'));
   assert.equal(folders.length, 1);
@@ -216,6 +204,20 @@ test('when the rules can be compiled nowhere, nothing loads: a message, then 101
 });
 
 // A profile or cache folder that cannot hold anything: every save would look fine and be lost.
+// Modes stop no write by root, so the folders that refuse a write are a file system that does
+// (mounted where the tests run as root) or an injected failure (everywhere).
+const inject = (folder, by) => ({ VIMORA_TEST_UNWRITABLE_FOLDER: folder, VIMORA_TEST_UNWRITABLE_BY: by });
+const profileFolder = (profile) => path.join(profile.dataHome, APP_CLASS);
+// A small file system mounted over the profile's data folder, with the program's folder made in it.
+async function mountedProfileFolder(t, profile) {
+  if (process.getuid() !== 0) return null;
+  try {
+    await run('mount', ['-t', 'tmpfs', '-o', 'size=1m,mode=0700', 'tmpfs', profile.dataHome]);
+  } catch (e) { return null; }
+  teardown(t, () => run('umount', ['-l', profile.dataHome]));
+  await mkdir(profileFolder(profile), { mode: 0o700 });
+  return profileFolder(profile);
+}
 for (const [what, make] of [
   ['a profile folder that is a file', async (profile) => { await writeFile(path.join(profile.dataHome, APP_CLASS), 'x'); return path.join(profile.dataHome, APP_CLASS); }],
   ['a cache folder under a file', async (profile) => {
@@ -223,19 +225,69 @@ for (const [what, make] of [
     await writeFile(file, '');
     return { env: { XDG_CACHE_HOME: file }, folder: path.join(file, APP_CLASS) };
   }],
+  ['a profile folder that cannot be made private', async (profile) => {
+    const folder = profileFolder(profile);
+    await mkdir(folder, { recursive: true, mode: 0o755 });
+    await chmod(folder, 0o755);
+    return { faults: inject(folder, 'chmod'), folder, reason: 'cannot make it private (Operation not permitted)' };
+  }],
+  ['a profile folder where no file can be made', async (profile) => {
+    const folder = profileFolder(profile);
+    return { faults: inject(folder, 'create'), folder, reason: 'cannot write in it (Read-only file system)' };
+  }],
+  ['a cache folder where nothing can be written', async (profile) => {
+    const folder = path.join(profile.cacheHome, APP_CLASS);
+    return { faults: inject(folder, 'write'), folder, reason: 'cannot write in it (No space left on device)' };
+  }],
+  ['a profile folder on a read-only file system', async (profile, t) => {
+    const folder = await mountedProfileFolder(t, profile);
+    if (!folder) return { skip: 'mounting a file system needs root' };
+    await run('mount', ['-o', 'remount,ro', profile.dataHome]);
+    return { folder, reason: 'cannot write in it (Read-only file system)' };
+  }],
+  ['a profile folder on a full file system', async (profile, t) => {
+    const folder = await mountedProfileFolder(t, profile);
+    if (!folder) return { skip: 'mounting a file system needs root' };
+    await writeFile(path.join(profile.dataHome, 'filler'), Buffer.alloc(2 << 20)).catch((e) => { if (e.code !== 'ENOSPC') throw e; });
+    return { folder, reason: 'cannot write in it (No space left on device)' };
+  }],
 ]) {
   test(`${what}: a message naming it, 101 and one line, and no page ever runs`, async (t) => {
     const profile = await makeProfile();
     teardown(t, () => profile.remove());
-    const made = await make(profile);
-    const { env = {}, folder = made } = typeof made === 'string' ? {} : made;
-    const { host } = await probedHost(t, { profile, env });
-    const lines = await endsWithMessage(host, new RegExp(`^aroven-vimora: .*${folder.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+    const made = await make(profile, t);
+    const { env = {}, faults = null, folder = made, reason = '', skip } = typeof made === 'string' ? {} : made;
+    if (skip) { t.skip(skip); return; }
+    const { host } = await probedHost(t, { profile, env, faults });
+    const quoted = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const lines = await endsWithMessage(host, new RegExp(`^aroven-vimora: .*${quoted(folder)}.*${quoted(reason)}`));
     assert.equal(lines.length, 1, host.stderr());
     assert.equal((await host.events()).filter((l) => l.startsWith('load-')).length, 0, 'no document was asked for');
     if (typeof made === 'string') assert.equal((await stat(made)).mode & 0o777, 0o644, 'the file is left as it was');
   });
 }
+
+// What a screen reader reads of the message: read on the accessibility bus, with the toolkit's
+// bridge to it on (the other tests turn it off).
+test('the failure message reads out, in Chinese, the product, the folder and its one button', async (t) => {
+  const profile = await makeProfile();
+  teardown(t, () => profile.remove());
+  const folder = path.join(profile.dataHome, APP_CLASS);
+  await writeFile(folder, 'x');
+  const { env, extra } = await onTheAccessibilityBus(t, display, profile);
+  const { host } = await probedHost(t, { profile, env: extra });
+  const { stdout } = await run('/usr/bin/python3', [path.join(here, 'support/atspi-probe.py'), 'dialog', String(host.pid)],
+    { env, timeout: 60000 });
+  const message = JSON.parse(stdout);
+  const chinese = /[\u4e00-\u9fff]/;
+  assert.equal(message.role, 'alert', stdout);
+  assert.equal(message.labels.length, 2, stdout);
+  assert.ok(message.labels[0].startsWith('Aroven Vimora ') && chinese.test(message.labels[0]), stdout);
+  assert.ok(message.labels[1].endsWith(folder) && chinese.test(message.labels[1]), stdout);
+  assert.deepEqual(message.buttons, ['关闭']);
+  await dismissMessage();
+  assert.deepEqual(await host.exited, { code: 101, signal: null });
+});
 
 // ---- The engine's menus, downloads, print and full screen ----------------------------------------
 
@@ -255,7 +307,9 @@ test('a right click offers editing in a field, Copy over a selection, and nothin
     // The engine offers a menu for every right click; the line after it tells what is shown.
     await waitFor(async () => (await host.events()).slice(before).some((l) => l.startsWith('context-menu offered')),
       { what: 'the right click to reach the view' });
-    await sleep(300);
+    // "shown" is written in the same emission as "offered", and a script answered after it has run on
+    // the main loop after that emission.
+    await host.run(() => null);
     const lines = (await host.events()).slice(before);
     const shown = lines.find((l) => l.startsWith('context-menu shown'));
     return { offered: lines.find((l) => l.startsWith('context-menu offered')).split(' ')[2] ?? '', shown: shown ? shown.split(' ')[2] ?? '' : null };
@@ -354,9 +408,12 @@ test('the page cannot start a download, print or go full screen', async (t) => {
   assert.doesNotMatch(await xprop(display, windowId, '_NET_WM_STATE').catch(() => ''), /FULLSCREEN/);
 
   await host.run(() => { setTimeout(() => window.print(), 0); });
-  await sleep(2000);
-  assert.equal(await countWindows(display), 1, 'no print dialog');
+  await host.waitForEvent(/^print offered$/);
+  // The program's answer comes in the same emission as the request; a script answered after it has
+  // run on the main loop after that emission.
   assert.equal(await host.run(() => location.href), 'vimora://app/app.html', 'the page still answers');
+  assert.ok(!(await host.events()).includes('print shown'), 'the engine was let on to its print dialog');
+  assert.equal(await countWindows(display), 1, 'no print dialog');
 });
 
 // ---- Failure paths ------------------------------------------------------------------------------
@@ -498,14 +555,8 @@ for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, 
 
 // ---- Inputs ---------------------------------------------------------------------------------------
 
-let xdndDrop;
 async function dropOn(host, x, y, data, type) {
-  if (!xdndDrop) {
-    xdndDrop = path.join(scratch, 'xdnd-drop');
-    const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
-    await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
-      path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
-  }
+  const xdndDrop = await buildHelper('xdnd-drop');
   const windowId = await findWindow(display, { pid: host.pid, host });
   const { stdout } = await run(xdndDrop, [windowId, x, y, data, ...(type ? [type] : [])], { env: { ...process.env, ...display.env } });
   await sleep(800);
@@ -531,7 +582,9 @@ test('a dropped javascript: address runs nothing, and dropped text is only text'
   // Text with markup dropped on the page and on the chat field: at most the field's literal text,
   // never an element, and nothing runs. (The engine refuses a text/plain drop on the field here.)
   const markup = '<img src=x onerror="window.__ran=2">';
-  await sleep(500);  // the page's entrance animation has ended
+  // The page's entrance animation has ended: only the endless decorations still run.
+  await waitFor(() => host.run(() => document.getAnimations().every((a) => a.effect.getTiming().iterations === Infinity)),
+    { what: 'the page\'s entrance animation to end' });
   await dropOn(host, 900, 150, markup, 'text/plain');
   const [x, y] = await centreOf(host, '#chatInput');
   await dropOn(host, x, y, markup, 'text/plain');
@@ -547,6 +600,7 @@ const modeOf = async (dir) => (await stat(dir)).mode & 0o777;
 
 test('the profile and cache folders are the user\'s alone: new under umask 022, and tightened when they exist', async (t) => {
   const umasked = path.join(scratch, 'umask-022');
+  requireBuilt(releaseBin);
   await writeFile(umasked, `#!/bin/sh\numask 022\nexec '${releaseBin}'\n`);
   await chmod(umasked, 0o755);
   const profile = await makeProfile();

@@ -33,9 +33,10 @@ async function writeAndRestart(values, { restartHost = false } = {}) {
     assert.deepEqual(await shared.session.closeFromPage(), { code: 0 });
     shared.session = await shared.session.restart();
   } else {
-    await shared.session.execute(() => { location.reload(); });
+    // The mark goes with the document being replaced, so only the reloaded one can answer.
+    await shared.session.execute(() => { window.__fresh = false; location.reload(); });
     await waitFor(async () => {
-      try { return await shared.session.execute(() => document.readyState === 'complete' && window.__fresh === undefined && typeof initApp); } catch { return false; }
+      try { return await shared.session.execute(() => document.readyState === 'complete' && window.__fresh === undefined); } catch { return false; }
     }, { timeout: 10000, what: 'the reloaded document' });
   }
   await shared.session.execute(() => { window.__fresh = false; });

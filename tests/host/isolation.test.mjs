@@ -4,33 +4,27 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import http from 'node:http';
-import { createHash } from 'node:crypto';
 import { chmod, mkdtemp, readdir, readFile, rename, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  countWindows, findWindow, launchHost, makeProfile, releaseBin, sharedSession, sleep,
+  countWindows, findWindow, makeProfile, releaseBin, requireBuilt, sharedSession, sleep, startDisplay,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
-import { tryTheNetworkInPage } from './support/network.mjs';
-import { PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
+import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
+import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
+import { buildHelper, launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const PAGES = PAGE_TABLE.map((p) => p.id);
 
 const shared = sharedSession({ display: { width: 1600, height: 1000 } });
-let scratch, xdndDrop;
+let scratch;
 before(async () => {
   scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-isolation-'));
-  // A file manager's side of a drop, built from source on the spot (libX11 comes with GTK's headers).
-  xdndDrop = path.join(scratch, 'xdnd-drop');
-  const { stdout: flags } = await run('pkg-config', ['--cflags', '--libs', 'x11']);
-  await run('cc', ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', '-o', xdndDrop,
-    path.join(here, '../reliability/xdnd-drop.c'), ...flags.trim().split(/\s+/)]);
 });
 after(async () => {
   if (scratch) await rm(scratch, { recursive: true, force: true });
@@ -40,19 +34,6 @@ after(async () => {
 const mark = () => shared.session.execute(() => { window.__marker = 'kept'; });
 const stillOurs = () => shared.session.execute(() => `${location.href} ${window.__marker}`);
 const OURS = 'vimora://app/app.html kept';
-
-// A local server stands in for the network: it records every request that reaches it.
-async function startRecorder(t) {
-  const hits = [];
-  const server = http.createServer((request, response) => {
-    hits.push(`${request.method} ${request.url}`);
-    response.setHeader('content-type', 'text/html');
-    response.end('<script>parent.postMessage(typeof vimoraHost, "*")</script>');
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  teardown(t, () => new Promise((resolve) => server.close(resolve)));
-  return { base: `http://127.0.0.1:${server.address().port}`, hits };
-}
 
 test('documents other than the application document get no bridge; foreign documents never load', async (t) => {
   const remote = await startRecorder(t);
@@ -137,7 +118,7 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
 
 async function drop(uri) {
   const windowId = await findWindow(shared.display);
-  const { stdout } = await run(xdndDrop, [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
+  const { stdout } = await run(await buildHelper('xdnd-drop'), [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
   await sleep(800);
   return stdout.trim();
 }
@@ -172,7 +153,9 @@ test('a file dropped on the window does not replace the document', async () => {
 // that is no way in for a foreign document; it is the control that the request sent on the frame's
 // own document was a well-formed one.
 test('a close request sent on a frame\'s own document does not reach the host; only the application document carries it', async () => {
-  const own = await startSession({ display: shared.display, profile: shared.profile });
+  // A profile of its own: one engine per profile, as the program allows.
+  const ownProfile = await makeProfile();
+  const own = await startSession({ display: shared.display, profile: ownProfile });
   try {
     const seen = await own.executeAsync(async () => {
       const results = {};
@@ -180,8 +163,10 @@ test('a close request sent on a frame\'s own document does not reach the host; o
         const frame = document.createElement('iframe');
         frame.id = name;
         if (src) frame.src = src;
+        // An empty frame has its document at once; a loaded one once its load event has fired.
+        const loaded = src ? new Promise((resolve) => { frame.onload = resolve; }) : null;
         document.body.append(frame);
-        await new Promise((resolve) => setTimeout(resolve, 700));
+        await loaded;
         const child = frame.contentWindow;
         // The bridge's own carrier, used on the frame's document instead of the application's.
         child.document.dispatchEvent(new child.CustomEvent('vimora-host-request', {
@@ -208,6 +193,7 @@ test('a close request sent on a frame\'s own document does not reach the host; o
     })), { code: 0 });
   } finally {
     await own.close();
+    await ownProfile.remove();
   }
 });
 
@@ -227,7 +213,7 @@ async function storedRuleLists() {
 
 test('script in the page cannot reach the network, with the rules compiled, reused or compiled anew', async (t) => {
   const remote = await startRecorder(t);
-  const ownIndex = `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length}`;
+  const ownIndex = `200 ${(await readFile(path.join(here, '../../dist/index.html'), 'utf8')).length} ${NOTHING_LEFT}`;
   const blocked = async (start) => {
     assert.equal(await tryTheNetwork(remote.base), ownIndex, start);
     assert.deepEqual(remote.hits, [], start);
@@ -275,50 +261,67 @@ test('a run through all seven pages of the release build opens no network connec
   const tracing = await run('strace', ['-f', '-qq', '-o', '/dev/null', 'true']).then(() => null, (e) => e.stderr || e.message);
   if (tracing) { t.skip(`strace cannot trace here: ${tracing.trim()}`); return; }
   const at = await controlPositions();
-  // From here on the release build has the shared.display to itself.
-  await shared.session.close();
-  assert.equal(await countWindows(shared.display), 0);
+  // A display of its own, where the release build's window is the only one.
+  const display = await startDisplay({ width: 1600, height: 1000 });
+  teardown(t, () => display.stop());
   const log = path.join(scratch, 'strace.log');
   const traced = path.join(scratch, 'traced-host');
+  requireBuilt(releaseBin);
   await writeFile(traced, `#!/bin/sh\nexec strace -f -qq -e trace=socket,connect,bind,sendto,sendmsg -o '${log}' '${releaseBin}'\n`);
   await chmod(traced, 0o755);
   const releaseProfile = await makeProfile();
-  const host = launchHost({ bin: traced, display: shared.display, profile: releaseProfile });
+  // The probe only reads the page's state, so that each step is seen to have done what it should.
+  const host = await launchProbed({ bin: traced, display, profile: releaseProfile });
   teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
 
-  const windowId = await findWindow(shared.display, { host });
-  await sleep(2000);  // the document loaded and painted
-  const click = (x, y) => xdotool(shared.display, 'mousemove', '--window', windowId, x, y, 'click', '1');
-  const shots = new Set();
-  const shoot = async () => {
-    const file = path.join(scratch, 'shot.png');
-    await run('import', ['-window', windowId, file], { env: { ...process.env, ...shared.display.env } });
-    shots.add(createHash('sha256').update(await readFile(file)).digest('hex'));
-  };
+  const windowId = await findWindow(display, { pid: host.pid, host });
+  await host.whenLoaded(1);
+  await host.run(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const click = (x, y) => xdotool(display, 'mousemove', '--window', windowId, x, y, 'click', '1');
+  const until = (what, fn, ...args) => waitFor(() => host.run(fn, ...args), { what });
+  const toastSays = (text) => until(`the toast "${text}"`, (t) => document.getElementById('toast').textContent.includes(t), text)
+    .catch(async (e) => { e.message += `; the page: ${JSON.stringify(await host.run(() => [document.getElementById('toast').textContent, document.getElementById('sosCount').textContent, document.activeElement.id]))}`; throw e; });
   for (const page of PAGES) {
     await click(...at[page]);
-    await sleep(400);
+    await until(`the ${page} page`, (p) => document.querySelector('.page.active').id === `page-${p}`, page);
     if (page === 'sos') {
       await click(...at.contact);
-      await xdotool(shared.display, 'type', '--delay', '20', '13800138000');
+      await xdotool(display, 'type', '--delay', '20', '13800138000');
+      // Typed keys reach the page in their own time; the click on the button must come after them.
+      await until('the typed number', () => document.getElementById('emergencyContact').value === '13800138000');
       await click(...at.saveContact);
-      await xdotool(shared.display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
-      await sleep(3300);
-      await xdotool(shared.display, 'mouseup', '1');
+      await toastSays('联系人已保存');
+      assert.equal(await host.run(() => localStorage.getItem('emergencyContact')), '13800138000');
+      await xdotool(display, 'mousemove', '--window', windowId, ...at.sosBtn, 'mousedown', '1');
+      await toastSays('SOS 已触发');
+      await xdotool(display, 'mouseup', '1');
+      assert.equal(await host.run(() => document.getElementById('toast').textContent), '🚨 SOS 已触发！拨打120 · 通知联系人 13800138000');
     }
-    if (page === 'quiz') for (let q = 0; q < 8; q += 1) { await click(...at.firstOption); await sleep(150); }
-    if (page === 'knowledge') { await click(...at.firstGuide); await sleep(300); await click(5, 5); }
+    if (page === 'quiz') {
+      for (let q = 1; q <= 8; q += 1) {
+        await click(...at.firstOption);
+        // The next question, or after the last one the result.
+        await until(`answer ${q}`, (n) => (n < 8 ? document.getElementById('quizProgress').textContent.startsWith(`第 ${n + 1}/`)
+          : getComputedStyle(document.getElementById('quizResult')).display !== 'none'), q);
+      }
+      assert.ok(await host.run(() => localStorage.getItem('riskLevel')), 'the result was kept');
+    }
+    if (page === 'knowledge') {
+      await click(...at.firstGuide);
+      await until('the guide', () => document.getElementById('kbDetail').classList.contains('show'));
+      await click(5, 5);
+      await until('the guide to close', () => !document.getElementById('kbDetail').classList.contains('show'));
+    }
     if (page === 'chat') {
       await click(...at.chatInput);
-      await xdotool(shared.display, 'type', '--delay', '20', 'hello');
-      await xdotool(shared.display, 'key', 'Return');
-      await sleep(2200);
+      await xdotool(display, 'type', '--delay', '20', 'hello');
+      await until('the typed message', () => document.getElementById('chatInput').value === 'hello');
+      await xdotool(display, 'key', 'Return');
+      await until('the reply', (reply) => [...document.querySelectorAll('#chatMsgs .chat-msg')].slice(-2).map((m) => m.textContent).join('|') === `hello|${reply}`, ADVISOR.fallback);
     }
-    await shoot();
   }
-  assert.equal(shots.size, PAGES.length, 'each page looked different: the clicks reached the pages');
-  await xdotool(shared.display, 'windowfocus', '--sync', windowId);
-  await xdotool(shared.display, 'key', 'Escape');
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  await xdotool(display, 'key', 'Escape');
   assert.deepEqual(await host.exited, { code: 0, signal: null });
 
   const calls = (await readFile(log, 'utf8')).split('\n').filter(Boolean);
@@ -330,21 +333,35 @@ test('a run through all seven pages of the release build opens no network connec
   assert.deepEqual(inet, []);
 });
 
-test('the release build opens no developer tools, by key or by WebKit\'s inspector variables', async (t) => {
+test('the release build opens no developer tools, by key, by menu or by WebKit\'s inspector variables', async (t) => {
+  // A display of its own: the keys go to the one window there, whatever ran before.
+  const display = await startDisplay();
+  teardown(t, () => display.stop());
   const releaseProfile = await makeProfile();
-  const host = launchHost({
-    display: shared.display, profile: releaseProfile,
+  const host = await launchProbed({
+    display, profile: releaseProfile,
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: '127.0.0.1:47123', WEBKIT_INSPECTOR_SERVER: '127.0.0.1:47124' },
   });
   teardown(t, async () => { host.killGroup(); await host.exited; await releaseProfile.remove(); });
-  const windowId = await findWindow(shared.display, { pid: host.pid, host });
-  await sleep(2000);
-  const windowsBefore = await countWindows(shared.display);
-  await xdotool(shared.display, 'windowfocus', '--sync', windowId);
-  for (const key of ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k']) await xdotool(shared.display, 'key', key);
-  await sleep(1500);
-  assert.equal(await countWindows(shared.display), windowsBefore, 'no inspector window');
-  const { width, height } = await windowGeometry(shared.display, windowId);
+  await host.whenLoaded(1);
+  const windowId = await findWindow(display, { pid: host.pid, host });
+  await host.run(() => {
+    window.__keys = [];
+    addEventListener('keydown', (e) => window.__keys.push(`${e.ctrlKey ? 'ctrl+' : ''}${e.shiftKey ? 'shift+' : ''}${e.key.toLowerCase()}`), true);
+  });
+  const keys = ['F12', 'ctrl+shift+i', 'ctrl+shift+c', 'ctrl+shift+j', 'ctrl+shift+k'];
+  await xdotool(display, 'windowfocus', '--sync', windowId);
+  for (const key of keys) await xdotool(display, 'key', key);
+  const arrived = () => host.run(() => window.__keys.filter((k) => !/(^|\+)(control|shift)$/.test(k)));
+  // Keys arrive in order: once the last is there, every one the page will see is.
+  await waitFor(async () => (await arrived()).includes(keys.at(-1)), { timeout: 10000, what: 'the last key' }).catch(() => {});
+  assert.deepEqual((await host.events()).filter((l) => l.startsWith('inspector')), [], 'the inspector was asked to open');
+  assert.deepEqual(await arrived(), keys.map((k) => k.toLowerCase()), 'every key reached the page');
+  assert.equal(await countWindows(display), 1, 'no inspector window');
+  // The engine's own menu, before the program refuses it, has no way to the inspector either.
+  await xdotool(display, 'mousemove', '--window', windowId, 600, 400, 'click', '3');
+  assert.doesNotMatch(await host.waitForEvent(/^context-menu offered/), /inspect-element/);
+  const { width, height } = await windowGeometry(display, windowId);
   assert.deepEqual({ width, height }, { width: 1100, height: 720 });
   for (const port of [47123, 47124]) {
     await assert.rejects(fetch(`http://127.0.0.1:${port}/`, { signal: AbortSignal.timeout(2000) }), undefined,

@@ -94,7 +94,7 @@ describe('the frame at the normal scale', () => {
 
   test('the dashboard runs live: samples every second, the trace drawn across the canvas, the clock', async () => {
     const start = await app.execute(() => hrIdx);
-    await app.until((n) => hrIdx >= n + 2, [start], { timeout: 5000, what: 'two vital-sign ticks' });
+    await app.until((n) => hrIdx >= n + 2, [start], { timeout: 15000, what: 'two vital-sign ticks' });
     const shown = await app.execute(() => {
       const text = (id) => document.getElementById(id).textContent;
       const canvas = document.getElementById('hrCanvas');

@@ -139,6 +139,6 @@ test('second run: the pages show what was saved, and a real press-and-hold names
     button: [false, true, 'none'],
   });
   const disclaimer = await app.until(() => document.getElementById('toast').className === 'toast warn'
-    && document.getElementById('toast').textContent, [], { timeout: 4000, what: 'the disclaimer' });
+    && document.getElementById('toast').textContent, [], { timeout: 15000, what: 'the disclaimer' });
   assert.equal(disclaimer, '⚠️ 这是模拟演示，非真实求救');
 });

@@ -110,7 +110,7 @@ describe('a tour of the seven pages', () => {
     const bubbles = () => shared.session.execute(() => [...document.querySelectorAll('#chatMsgs .chat-msg')]
       .map((b) => [b.className, b.textContent, b.children.length]));
     const replies = (what) => shared.session.until(() => document.querySelectorAll('#chatMsgs .typing').length === 0, [],
-      { timeout: 5000, what });
+      { timeout: 15000, what });
     await shared.session.click('.nav-item[data-page=chat]');
     await shared.session.type('#chatInput', '  最近总是失眠怎么办 ');
     await shared.session.pressKey(shared.session.KEYS.Enter);

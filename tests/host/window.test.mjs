@@ -3,15 +3,19 @@
 // (see makeProfile), so these tests also show that it starts normally without one.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import {
   APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay,
-  startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
+  sleep, startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
-import { launchProbed } from './support/probe.mjs';
+import { buildHelper, launchProbed } from './support/probe.mjs';
 import { clickOnScreen, endsWithin, openModeList } from './support/desktop.mjs';
+
+const run = promisify(execFile);
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const TITLE = 'Aroven · Vimora — 年轻人猝死预防助手';
@@ -60,6 +64,18 @@ test('Escape in the page closes the window and the process exits with 0', async 
   assert.equal(await countWindows(display), 0);
 });
 
+// The window's own close control: a window manager sends the window WM_DELETE_WINDOW when it is
+// pressed (and only to a window that lists that protocol). wm-close.c sends it as one would.
+test('the window manager\'s close request closes the window and the process exits with 0', async (t) => {
+  const wmClose = await buildHelper('wm-close');
+  const { host, windowId } = await withHost(t);
+  assert.match(await xprop(display, windowId, 'WM_PROTOCOLS'), /WM_DELETE_WINDOW/);
+  await run(wmClose, [windowId], { env: { ...process.env, ...display.env } });
+  const status = await Promise.race([host.exited, sleep(15000).then(() => 'still running 15 s after the close request')]);
+  assert.deepEqual(status, { code: 0, signal: null });
+  assert.equal(await countWindows(display), 0);
+});
+
 test('without a display the host exits with 101 and one line on standard error', async (t) => {
   const profile = await makeProfile();
   teardown(t, () => profile.remove());
@@ -89,7 +105,9 @@ test('a second launch presents the running window and ends', async (t) => {
   const second = launchHost({ display, profile, env });
   assert.deepEqual(await second.exited, { code: 0, signal: null });
   assert.equal(await countWindows(display), 1);
-  assert.equal(await focused(), String(windowId));
+  // The first instance is told to present its window and does so in its own time: the second one
+  // may have ended before.
+  await waitFor(async () => (await focused()) === String(windowId), { timeout: 10000, what: 'the window to take the focus' });
 
   const status = await closeWithEscape(display, first, windowId);
   assert.equal(status.code, 0);

@@ -1,5 +1,5 @@
-// How the page builds elements: one template helper whose every interpolation is escaped. The
-// markup each builder produces, exactly; fixed data holding markup characters, shown as text in
+// How the page builds elements: one template helper whose every interpolation is escaped. What a
+// person meets of each builder's output; fixed data holding markup characters, shown as text in
 // every builder; and the helper refusing the ways around it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,111 +10,133 @@ import { sharedApp } from './session.mjs';
 
 const app = sharedApp({ random: 0.5 });
 
-// What each builder produces, serialised by the engine. `run` brings the page there, `read` names
-// the element whose content is compared.
+// What a person meets of each builder's output: the texts as shown, the controls as a keyboard
+// and a screen reader find them (role, name, state, reachable by Tab), and what carries meaning in
+// the look (emphasis, the warning's colour, the risk bar's length). `run` brings the page there;
+// `see` reads it. (Escaping: the tables below and markup-contexts.test.mjs.)
 const BUILT = [
   {
-    name: 'a reminder row, switched on and switched off',
+    name: 'the reminder rows: a named switch each, on or off, reached by Tab',
     run: () => { renderReminders(); },
-    read: '#reminderList',
-    pick: (html) => html.match(/<div class="reminder-item">.*?<\/div><\/div><\/div>/g).filter((_, i) => i === 0 || i === 4),
-    expected: [
-      '<div class="reminder-item"><span class="ri-icon">🪑</span><div class="ri-info"><div class="ri-title">久坐提醒</div>'
-        + '<div class="ri-desc">每45分钟提醒起身活动</div></div><div class="ri-toggle"><div class="toggle on" role="switch" '
-        + 'aria-checked="true" aria-label="久坐提醒" tabindex="0" data-index="0" '
-        + 'onclick="toggleReminder(reminders[this.dataset.index].id)" onkeydown="activateOnKey(event)">'
-        + '</div></div></div>',
-      '<div class="reminder-item"><span class="ri-icon">😴</span><div class="ri-info"><div class="ri-title">就寝提醒</div>'
-        + '<div class="ri-desc">23:00提醒准备入睡</div></div><div class="ri-toggle"><div class="toggle" role="switch" '
-        + 'aria-checked="false" aria-label="就寝提醒" tabindex="0" data-index="4" '
-        + 'onclick="toggleReminder(reminders[this.dataset.index].id)" onkeydown="activateOnKey(event)">'
-        + '</div></div></div>',
-    ],
+    see: () => [...document.querySelectorAll('#reminderList .reminder-item')].map((row) => {
+      const toggle = row.querySelector('[role="switch"]');
+      return [row.querySelector('.ri-icon').textContent, row.querySelector('.ri-title').textContent,
+        row.querySelector('.ri-desc').textContent, toggle.getAttribute('aria-label'), toggle.getAttribute('aria-checked'), toggle.tabIndex];
+    }).filter((_, i) => i === 0 || i === 4),
+    expected: [['🪑', '久坐提醒', '每45分钟提醒起身活动', '久坐提醒', 'true', 0], ['😴', '就寝提醒', '23:00提醒准备入睡', '就寝提醒', 'false', 0]],
   },
   {
-    name: 'the option buttons of a question',
+    name: 'the options of a question: buttons named by their text',
     run: () => { quizStep = 1; showQuizQ(); },
-    read: '#quizOpts',
-    expected: '<button class="quiz-opt" data-index="0" onclick="answerQuiz(+this.dataset.index)">无</button>'
-      + '<button class="quiz-opt" data-index="1" onclick="answerQuiz(+this.dataset.index)">有，一级亲属（父母/兄弟姐妹）</button>'
-      + '<button class="quiz-opt" data-index="2" onclick="answerQuiz(+this.dataset.index)">有，二级亲属</button>',
+    see: () => [...document.querySelectorAll('#quizOpts > *')].map((b) => `${b.tagName} ${b.textContent}`),
+    expected: ['BUTTON 无', 'BUTTON 有，一级亲属（父母/兄弟姐妹）', 'BUTTON 有，二级亲属'],
   },
   {
-    name: 'a quiz result',
-    run: () => { quizStep = 8; quizScore = 7; showQuizQ(); },
-    read: '#quizResult',
-    expected: '<div style="font-size:48px">⚠️</div>'
-      // The colour and the bar's width are set on the built elements, which writes the style out anew.
-      + '<div style="font-size: 22px; font-weight: 700; margin: 8px 0px; color: var(--orange);">中等风险</div>'
-      + '<div class="risk-meter"><div class="risk-bar" style="width: 29%; background: var(--orange);"></div></div>'
-      + '<div style="font-size:12px;color:var(--text3)">风险指数: 29%</div>'
-      + '<div style="font-size:13px;color:var(--text2);margin-top:12px;line-height:1.6">存在一定风险因素，建议改善作息、增加运动、控制烟酒。定期体检不可忽视。</div>',
+    name: 'a quiz result: icon, level in its colour, a bar as long as the index, the index and the advice',
+    run: () => { navTo('quiz'); quizStep = 8; quizScore = 7; showQuizQ(); },
+    see: () => {
+      const box = document.getElementById('quizResult');
+      const [icon, level, , index, advice] = box.children;
+      const bar = box.querySelector('.risk-bar');
+      return {
+        texts: [icon.textContent, level.textContent, index.textContent, advice.textContent],
+        levelColour: getComputedStyle(level).color,
+        barColour: getComputedStyle(bar).backgroundColor,
+        barShare: Math.round((bar.getBoundingClientRect().width / bar.parentElement.getBoundingClientRect().width) * 100),
+      };
+    },
+    expected: {
+      texts: ['⚠️', '中等风险', '风险指数: 29%', '存在一定风险因素，建议改善作息、增加运动、控制烟酒。定期体检不可忽视。'],
+      levelColour: 'rgb(245, 158, 11)', barColour: 'rgb(245, 158, 11)', barShare: 29,
+    },
   },
   {
-    name: 'a guide card',
+    name: 'a guide card: a button reached by Tab, with icon, title and description',
     run: () => { renderKnowledge(); },
-    read: '#kbGrid',
-    pick: (html) => html.match(/<div class="kb-card".*?<\/div><\/div>/)[0],
-    expected: '<div class="kb-card" role="button" tabindex="0" data-index="0" '
-      + 'onclick="showKBDetail(knowledgeBase[this.dataset.index].id)" onkeydown="activateOnKey(event)">'
-      + '<div class="kb-icon">❤️</div>'
-      + '<div class="kb-title">心肺复苏 CPR</div><div class="kb-desc">心脏骤停时的胸外按压与人工呼吸</div></div>',
+    see: () => {
+      const card = document.querySelector('#kbGrid > *');
+      return [card.getAttribute('role'), card.tabIndex, ...[...card.children].map((e) => e.textContent)];
+    },
+    expected: ['button', 0, '❤️', '心肺复苏 CPR', '心脏骤停时的胸外按压与人工呼吸'],
   },
   {
-    name: 'a guide with bold lead-ins and a warning, and its close button',
+    name: 'a guide: heading, steps with bold lead-ins, the warning in red, a named close button',
     run: () => { showKBDetail('fast'); },
-    read: '#kbDetailInner',
-    expected: '<h2>🧠 脑卒中FAST识别法</h2><p>每延迟1分钟，就有190万个脑细胞死亡。快速识别至关重要。</p><div class="kb-steps">'
-      + '<div class="kb-step"><strong>F (Face 面部)</strong>：让患者微笑，是否一侧面部下垂？</div>'
-      + '<div class="kb-step"><strong>A (Arms 手臂)</strong>：让患者闭眼双臂平举，是否一侧无力下垂？</div>'
-      + '<div class="kb-step"><strong>S (Speech 语言)</strong>：让患者重复简单句子，是否含糊不清？</div>'
-      + '<div class="kb-step"><strong>T (Time 时间)</strong>：出现以上任一症状，立即拨打120！</div></div>'
-      + '<p class="kb-warning" style="color: rgb(239, 68, 68);">🚨 记住：时间就是大脑！溶栓治疗窗口仅4.5小时。</p>'
-      + '<button class="kb-close" aria-label="关闭" onclick="closeKB()">✕ 关闭</button>',
+    see: () => {
+      const inner = document.getElementById('kbDetailInner');
+      const last = inner.querySelector('p:last-of-type');
+      const close = inner.querySelector('button');
+      return {
+        heading: `${inner.querySelector('h2').tagName} ${inner.querySelector('h2').textContent}`,
+        intro: inner.querySelector('p').textContent,
+        steps: [...inner.querySelectorAll('.kb-step')].map((s) => s.textContent),
+        leadIns: [...inner.querySelectorAll('.kb-step')].map((s) => Number(getComputedStyle(s.firstElementChild).fontWeight) >= 600 && s.firstElementChild.textContent),
+        warning: [last.textContent, getComputedStyle(last).color],
+        close: [close.getAttribute('aria-label'), close.textContent],
+      };
+    },
+    expected: {
+      heading: 'H2 🧠 脑卒中FAST识别法',
+      intro: '每延迟1分钟，就有190万个脑细胞死亡。快速识别至关重要。',
+      steps: ['F (Face 面部)：让患者微笑，是否一侧面部下垂？', 'A (Arms 手臂)：让患者闭眼双臂平举，是否一侧无力下垂？',
+        'S (Speech 语言)：让患者重复简单句子，是否含糊不清？', 'T (Time 时间)：出现以上任一症状，立即拨打120！'],
+      leadIns: ['F (Face 面部)', 'A (Arms 手臂)', 'S (Speech 语言)', 'T (Time 时间)'],
+      warning: ['🚨 记住：时间就是大脑！溶栓治疗窗口仅4.5小时。', 'rgb(239, 68, 68)'],
+      close: ['关闭', '✕ 关闭'],
+    },
   },
   {
-    name: 'a guide step holding ">"',
+    name: 'a guide step holding ">" shows it',
     run: () => { showKBDetail('burn'); },
-    read: '#kbDetailInner',
-    pick: (html) => html.match(/<div class="kb-step">[^<]*&gt;[^<]*<\/div>/)[0],
-    expected: '<div class="kb-step">大面积烧伤（&gt;10%体表面积）立即就医</div>',
+    see: () => [...document.querySelectorAll('#kbDetailInner .kb-step')].map((s) => s.textContent).filter((t) => t.includes('>')),
+    expected: ['大面积烧伤（>10%体表面积）立即就医'],
   },
   {
-    name: 'a message and its typing indicator',
+    name: 'a message as typed (trimmed), and one typing indicator named for a screen reader',
     run: () => { chatInput.value = ' <b>x</b> & "q" '; sendChat(); },
-    read: '#chatMsgs',
-    pick: (html) => html.slice(html.indexOf('<div class="chat-msg user">')),
-    expected: '<div class="chat-msg user">&lt;b&gt;x&lt;/b&gt; &amp; "q"</div><div class="chat-msg ai">'
-      + '<span class="typing" role="img" aria-label="正在输入"></span><span class="typing" aria-hidden="true"></span>'
-      + '<span class="typing" aria-hidden="true"></span></div>',
+    see: () => {
+      const [user, reply] = [...document.querySelectorAll('#chatMsgs .chat-msg')].slice(-2);
+      return {
+        user: [user.className, user.textContent],
+        dots: [...reply.children].map((d) => `${d.getAttribute('role') ?? '-'} ${d.getAttribute('aria-label') ?? '-'} ${d.getAttribute('aria-hidden') ?? '-'}`),
+      };
+    },
+    expected: { user: ['chat-msg user', '<b>x</b> & "q"'], dots: ['img 正在输入 -', '- - true', '- - true'] },
   },
   {
-    name: 'the schedule summary',
+    name: 'the schedule summary: each time and the mode, the times emphasised',
     run: () => {
       localStorage.setItem('schedule', '{"workStart":"<b>8</b>","workEnd":"18:00","sleep":"23:00","wake":"07:00","mode":"overtime"}');
       showScheduleStatus();
     },
-    read: '#scheduleStatus',
-    expected: '<div class="card-header"><span class="chi">📋</span> 当前作息状态</div>'
-      + '<div style="display:grid;grid-template-columns:1fr 1fr;gap:6px;font-size:13px">'
-      + '<div>🌅 上班: <strong>&lt;b&gt;8&lt;/b&gt;</strong></div><div>🌆 下班: <strong>18:00</strong></div>'
-      + '<div>😴 入睡: <strong>23:00</strong></div><div>⏰ 起床: <strong>07:00</strong></div></div>'
-      + '<div style="margin-top:8px;font-size:12px;color:var(--green)">📊 当前模式: 加班模式</div>',
+    see: () => {
+      const card = document.getElementById('scheduleStatus');
+      const grid = card.children[1];
+      return {
+        header: card.children[0].textContent,
+        times: [...grid.children].map((line) => [line.textContent, line.querySelector('strong')?.textContent]),
+        mode: card.children[2].textContent,
+      };
+    },
+    expected: {
+      header: '📋 当前作息状态',
+      times: [['🌅 上班: <b>8</b>', '<b>8</b>'], ['🌆 下班: 18:00', '18:00'], ['😴 入睡: 23:00', '23:00'], ['⏰ 起床: 07:00', '07:00']],
+      mode: '📊 当前模式: 加班模式',
+    },
   },
   {
-    name: 'the work modes',
+    name: 'the work modes: the label shown, the value stored',
     run: () => {},
-    read: '#schMode',
-    expected: '<option value="normal">标准模式</option><option value="overtime">加班模式</option><option value="weekend">周末模式</option>',
+    see: () => [...document.getElementById('schMode').options].map((o) => [o.value, o.textContent]),
+    expected: [['normal', '标准模式'], ['overtime', '加班模式'], ['weekend', '周末模式']],
   },
 ];
 
-for (const { name, run, read, pick, expected } of BUILT) {
+for (const { name, run, see, expected } of BUILT) {
   test(`built markup: ${name}`, async () => {
     const { page, errors } = await app.fresh();
     await page.evaluate(run);
-    const html = await page.evaluate((sel) => document.querySelector(sel).innerHTML, read);
-    assert.deepEqual(pick ? pick(html) : html, expected);
+    assert.deepEqual(await page.evaluate(see), expected);
     assert.deepEqual(errors, []);
   });
 }

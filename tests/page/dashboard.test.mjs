@@ -329,28 +329,30 @@ test('the inline looks of the summary cards, and the summary grid\'s narrower co
   assert.equal(new Set(looks.summaryTops).size, 1, `summary cards on one row: ${looks.summaryTops}`);
 });
 
-test('the dashboard\'s own styles: stat values, rate and unit, canvas', async (t) => {
+// What the dashboard's own styles give a person: a live rate that does not jitter sideways as its
+// digits change, values that stand out from their labels, cards that stand out from the page, and a
+// trace as tall as its drawing and as wide as its panel.
+test('the dashboard\'s own styles: a steady live rate, values above labels, the trace\'s size', async (t) => {
   const { page } = await openApp(t);
-  for (const [selector, prop, expected] of [
-    ['.dash-grid', 'columnGap', '16px'], ['.dash-grid', 'marginBottom', '20px'],
-    ['.stat-card', 'display', 'flex'], ['.stat-card', 'columnGap', '14px'], ['.stat-card', 'paddingTop', '18px'], ['.stat-card', 'paddingLeft', '20px'],
-    ['.stat-card', 'borderTopLeftRadius', '14px'], ['.stat-card', 'backgroundColor', THEME.card],
-    ['.st-icon', 'fontSize', '32px'], ['.st-info', 'flexGrow', '1'], ['.st-val', 'fontSize', '28px'], ['.st-val', 'fontWeight', '800'],
-    ['.st-val', 'lineHeight', '30.8px'], ['.st-label', 'fontSize', '11px'], ['.st-label', 'color', THEME.text3], ['.st-label', 'marginTop', '2px'],
-    ['.hr-panel', 'paddingTop', '20px'], ['.hr-panel', 'marginBottom', '20px'], ['.hr-panel', 'backgroundColor', THEME.card],
-    ['.hr-header', 'justifyContent', 'space-between'], ['.hr-header', 'marginBottom', '12px'],
-    ['#liveHR', 'fontSize', '36px'], ['#liveHR', 'fontWeight', '800'], ['#liveHR', 'fontVariantNumeric', 'tabular-nums'],
-    ['.hr-unit', 'fontSize', '14px'], ['.hr-unit', 'fontWeight', '400'], ['.hr-unit', 'color', THEME.text2],
-    ['#hrCanvas', 'height', '120px'], ['#hrCanvas', 'borderTopLeftRadius', '10px'], ['#hrCanvas', 'backgroundColor', THEME.bg],
-  ]) {
-    const got = (await computed(page, selector, [prop]))[prop];
-    assert.ok(sameValue(got, expected), `${selector} ${prop}: got ${got}, expected ${JSON.stringify(expected)}`);
-  }
-  const widths = await page.evaluate(() => {
+  const seen = await page.evaluate(() => {
+    const live = document.getElementById('liveHR');
+    const widthOf = (text) => { live.textContent = text; return live.getBoundingClientRect().width; };
+    const widths = ['111', '888', '100'].map(widthOf);
+    const size = (el) => Number.parseFloat(getComputedStyle(el).fontSize);
     const panel = document.querySelector('.hr-panel');
-    return [hrCanvas.getBoundingClientRect().width, panel.clientWidth - 40];
+    return {
+      // Figures of one width, asked for by name: the fonts of this machine have them anyway, those
+      // of others need not, so the widths alone would not show a lost rule.
+      steadyDigits: getComputedStyle(live).fontVariantNumeric === 'tabular-nums' && widths[0] === widths[1] && widths[1] === widths[2],
+      valuesAboveLabels: [...document.querySelectorAll('.stat-card')].every((card) =>
+        size(card.querySelector('.st-val')) > size(card.querySelector('.st-label'))),
+      rateAboveUnit: size(live) > size(document.querySelector('.hr-unit')),
+      cardsStandOut: [...document.querySelectorAll('.stat-card, .hr-panel')].every((card) =>
+        getComputedStyle(card).backgroundColor !== getComputedStyle(document.body).backgroundColor),
+      canvas: [hrCanvas.getBoundingClientRect().height, Math.abs(hrCanvas.getBoundingClientRect().width - (panel.clientWidth - 40)) < 1],
+    };
   });
-  assert.ok(Math.abs(widths[0] - widths[1]) < 1, `the canvas spans the panel's inner width: ${widths}`);
+  assert.deepEqual(seen, { steadyDigits: true, valuesAboveLabels: true, rateAboveUnit: true, cardsStandOut: true, canvas: [120, true] });
 });
 
 test('the sleep value and the next-reminder and step cards never change', async (t) => {

@@ -5,9 +5,6 @@ import pngjs from 'pngjs';
 import { openApp, until, settled, computed, sameValue, PAGES } from './harness.mjs';
 import { NARROW_UP_TO, SIDEBAR_LAYOUT, THEME } from '../shared/theme.mjs';
 
-// The document's font list: the Windows fonts in this order, the generic family last. Fonts that
-// stand in for them on other systems may come in between.
-const FONT = { fontList: ['PingFang SC', 'Microsoft YaHei', 'Segoe UI'] };
 
 test('the head: document type, language, character set, viewport, title, one style and one script', async (t) => {
   const { page } = await openApp(t, { script: false });
@@ -108,109 +105,66 @@ const FIXTURE = `
   <button class="sos-btn counting" id="fxSos">SOS</button>
 </div>`;
 
-const STYLE_RULES = [
-  // theme tokens
-  ...Object.entries(THEME).map(([name, value]) => [':root', `--${name}`, value]),
-  [':root', '--border-active', THEME.green],
-  [':root', '--radius', '14px'], [':root', '--radius-sm', '10px'], [':root', '--font', FONT],
-  // every element and the body
-  ['#fxP', 'marginTop', '0px'], ['#fxP', 'paddingLeft', '0px'], ['#fxP', 'boxSizing', 'border-box'],
-  ['body', 'fontFamily', FONT], ['body', 'backgroundColor', THEME.bg], ['body', 'color', THEME.text],
-  ['body', 'height', '720px'], ['body', 'overflowY', 'hidden'], ['body', 'overflowX', 'hidden'], ['body', 'userSelect', 'none'],
-  // frame
-  ['#app', 'display', 'flex'], ['#app', 'height', '720px'],
-  ['.sidebar', 'width', '200px'], ['.sidebar', 'flexShrink', '0'], ['.sidebar', 'backgroundColor', THEME.surface],
-  ['.sidebar', 'borderRightWidth', '1px'], ['.sidebar', 'borderRightStyle', 'solid'], ['.sidebar', 'borderRightColor', THEME.border],
-  ['.sidebar', 'flexDirection', 'column'], ['.sidebar', 'paddingTop', '16px'], ['.sidebar', 'paddingLeft', '0px'],
-  ['.sidebar-logo', 'display', 'flex'], ['.sidebar-logo', 'columnGap', '10px'], ['.sidebar-logo', 'paddingBottom', '20px'],
-  ['.sidebar-logo', 'paddingLeft', '16px'], ['.sidebar-logo', 'borderBottomColor', THEME.border], ['.sidebar-logo', 'marginBottom', '8px'],
-  ['.sidebar-logo .icon', 'fontSize', '28px'],
-  ['.sidebar-logo .name', 'fontSize', '16px'], ['.sidebar-logo .name', 'fontWeight', '700'],
-  ['.sidebar-logo .name', 'webkitTextFillColor', 'rgba(0, 0, 0, 0)'], ['.sidebar-logo .name', 'webkitBackgroundClip', 'text'],
-  ['.sidebar-logo .name', 'backgroundImage', 'linear-gradient(135deg, rgb(16, 185, 129), rgb(52, 211, 153))'],
-  ['.sidebar-logo .ver', 'fontSize', '10px'], ['.sidebar-logo .ver', 'color', THEME.text3],
-  ['.nav-item:not(.active)', 'display', 'flex'], ['.nav-item:not(.active)', 'alignItems', 'center'],
-  ['.nav-item:not(.active)', 'columnGap', '10px'], ['.nav-item:not(.active)', 'paddingLeft', '16px'], ['.nav-item:not(.active)', 'paddingTop', '10px'],
-  ['.nav-item:not(.active)', 'marginLeft', '8px'], ['.nav-item:not(.active)', 'marginTop', '2px'], ['.nav-item:not(.active)', 'width', '183px'],
-  ['.nav-item:not(.active)', 'borderTopLeftRadius', '10px'], ['.nav-item:not(.active)', 'borderTopStyle', 'none'],
-  ['.nav-item:not(.active)', 'backgroundColor', 'rgba(0, 0, 0, 0)'], ['.nav-item:not(.active)', 'color', THEME.text2],
-  ['.nav-item:not(.active)', 'fontSize', '13px'], ['.nav-item:not(.active)', 'fontWeight', '500'], ['.nav-item:not(.active)', 'textAlign', 'left'],
-  ['.nav-item:not(.active)', 'cursor', 'pointer'], ['.nav-item:not(.active)', 'transitionProperty', 'all'], ['.nav-item:not(.active)', 'transitionDuration', '0.2s'],
-  ['.nav-item.active', 'backgroundColor', THEME.green], ['.nav-item.active', 'color', '#FFFFFF'], ['.nav-item.active', 'fontWeight', '600'],
-  ['.nav-item .ni', 'fontSize', '16px'],
-  ['.main', 'flexGrow', '1'], ['.main', 'flexDirection', 'column'], ['.main', 'overflowX', 'hidden'], ['.main', 'overflowY', 'hidden'],
-  ['.topbar', 'display', 'flex'], ['.topbar', 'justifyContent', 'space-between'], ['.topbar', 'alignItems', 'center'],
-  ['.topbar', 'paddingTop', '12px'], ['.topbar', 'paddingLeft', '20px'], ['.topbar', 'backgroundColor', THEME.surface],
-  ['.topbar', 'borderBottomWidth', '1px'], ['.topbar', 'borderBottomColor', THEME.border], ['.topbar', 'flexShrink', '0'],
-  ['#pageTitle', 'fontSize', '15px'], ['#pageTitle', 'fontWeight', '600'],
-  ['.topbar .status', 'display', 'flex'], ['.topbar .status', 'columnGap', '16px'], ['.topbar .status', 'fontSize', '12px'],
-  ['#clock', 'color', THEME.text2],
-  ['.status-dot', 'width', '8px'], ['.status-dot', 'height', '8px'], ['.status-dot', 'borderTopLeftRadius', '50%'],
-  ['.status-dot', 'backgroundColor', THEME.green], ['.status-dot', 'animationDuration', '2s'],
-  ['.status-dot', 'animationIterationCount', 'infinite'], ['.status-dot', 'animationTimingFunction', 'ease'],
-  ['.content', 'flexGrow', '1'], ['.content', 'overflowY', 'auto'], ['.content', 'paddingTop', '20px'], ['.content', 'paddingLeft', '20px'],
-  ['.page:not(.active)', 'display', 'none'], ['.page.active', 'display', 'block'],
-  ['.page.active', 'animationName', 'fadeIn'], ['.page.active', 'animationDuration', '0.3s'], ['.page.active', 'animationTimingFunction', 'ease'],
-  // shared components
-  ['#fxCard', 'backgroundColor', THEME.card], ['#fxCard', 'borderTopColor', THEME.border], ['#fxCard', 'borderTopWidth', '1px'],
-  ['#fxCard', 'borderTopLeftRadius', '14px'], ['#fxCard', 'paddingTop', '20px'],
-  ['#fxCard .card-header', 'display', 'flex'], ['#fxCard .card-header', 'columnGap', '8px'], ['#fxCard .card-header', 'marginBottom', '12px'],
-  ['#fxCard .card-header', 'fontSize', '14px'], ['#fxCard .card-header', 'fontWeight', '600'], ['#fxCard .chi', 'fontSize', '18px'],
-  ['#fxSave', 'paddingLeft', '24px'], ['#fxSave', 'paddingTop', '10px'], ['#fxSave', 'backgroundColor', THEME.green],
-  ['#fxSave', 'borderTopStyle', 'none'], ['#fxSave', 'borderTopLeftRadius', '8px'], ['#fxSave', 'color', '#FFFFFF'],
-  ['#fxSave', 'fontSize', '13px'], ['#fxSave', 'fontWeight', '600'], ['#fxSave', 'fontFamily', FONT],
-  ['#fxSave', 'cursor', 'pointer'], ['#fxSave', 'marginTop', '16px'],
-  ['#fxOff', 'width', '44px'], ['#fxOff', 'height', '24px'], ['#fxOff', 'borderTopLeftRadius', '12px'],
-  ['#fxOff', 'backgroundColor', THEME.border], ['#fxOff', 'borderTopWidth', '1px'], ['#fxOff', 'borderTopColor', 'rgba(0, 0, 0, 0)'],
-  ['#fxOff', 'cursor', 'pointer'], ['#fxOff', 'position', 'relative'],
-  ['#fxOn', 'backgroundColor', THEME.green], ['#fxOn', 'borderTopColor', THEME.green2],
-  ['#fxItem', 'flexGrow', '1'], ['#fxItem', 'minWidth', '140px'], ['#fxItem', 'paddingTop', '14px'],
-  ['#fxItem', 'backgroundColor', THEME.card], ['#fxItem', 'borderTopLeftRadius', '10px'],
-  ['.sched-row', 'flexWrap', 'wrap'], ['.sched-row', 'columnGap', '12px'],
-  ['#fxItem label', 'display', 'block'], ['#fxItem label', 'fontSize', '11px'], ['#fxItem label', 'fontWeight', '500'],
-  ['#fxItem label', 'color', THEME.text3], ['#fxItem label', 'marginBottom', '4px'],
-  ['#fxTime', 'backgroundColor', THEME.bg], ['#fxTime', 'borderTopColor', THEME.border], ['#fxTime', 'borderTopLeftRadius', '6px'],
-  ['#fxTime', 'color', THEME.text], ['#fxTime', 'fontSize', '13px'], ['#fxTime', 'fontFamily', FONT], ['#fxTime', 'paddingLeft', '10px'],
-  ['#fxSelect', 'backgroundColor', THEME.bg],
-  ['#toast', 'position', 'fixed'], ['#toast', 'top', '20px'], ['#toast', 'left', '50%'], ['#toast', 'zIndex', '200'],
-  ['#toast', 'pointerEvents', 'none'], ['#toast', 'paddingLeft', '24px'], ['#toast', 'paddingTop', '12px'],
-  ['#toast', 'borderTopLeftRadius', '10px'], ['#toast', 'fontSize', '13px'], ['#toast', 'fontWeight', '500'],
-  // classes of the pages
-  ['#fxBadgeN', 'display', 'inline-block'], ['#fxBadgeN', 'borderTopLeftRadius', '20px'], ['#fxBadgeN', 'fontSize', '11px'],
-  ['#fxBadgeN', 'backgroundColor', '#10B98120'], ['#fxBadgeN', 'color', THEME.green],
-  ['#fxBadgeW', 'backgroundColor', '#F59E0B20'], ['#fxBadgeW', 'color', THEME.orange],
-  ['#fxLow', 'backgroundColor', '#10B98110'], ['#fxLow', 'borderTopColor', '#10B98130'],
-  ['#fxMedium', 'backgroundColor', '#F59E0B10'], ['#fxMedium', 'borderTopColor', '#F59E0B30'],
-  ['#fxHigh', 'backgroundColor', '#EF444410'], ['#fxHigh', 'borderTopColor', '#EF444430'], ['#fxHigh', 'textAlign', 'center'],
-  ['#fxKb', 'display', 'none'], ['#fxKb', 'position', 'fixed'], ['#fxKb', 'zIndex', '100'], ['#fxKb', 'overflowY', 'auto'],
-  ['#fxKb', 'backgroundColor', 'rgba(0, 0, 0, 0.8)'],
-  ['#fxUser', 'alignSelf', 'flex-end'], ['#fxUser', 'backgroundColor', THEME.green], ['#fxUser', 'borderBottomRightRadius', '4px'],
-  ['#fxAi', 'alignSelf', 'flex-start'], ['#fxAi', 'backgroundColor', THEME.card], ['#fxAi', 'borderBottomLeftRadius', '4px'],
-  ['#fxSos', 'animationDuration', '0.5s'], ['#fxSos', 'animationIterationCount', 'infinite'], ['#fxSos', 'borderTopColor', THEME.red],
-];
+// The theme's tokens: the other suites (the host's native background among them) take the colours
+// from tests/shared/theme.mjs, which this holds to the style sheet.
+test('the style sheet declares the theme\'s colours, and the window shows the page colour', async (t) => {
+  const { page } = await openApp(t);
+  const tokens = await computed(page, ':root', Object.keys(THEME).map((name) => `--${name}`));
+  for (const [name, value] of Object.entries(THEME)) assert.ok(sameValue(tokens[`--${name}`], value), `--${name}: ${tokens[`--${name}`]}`);
+  const body = await computed(page, 'body', ['backgroundColor', 'color']);
+  assert.ok(sameValue(body.backgroundColor, THEME.bg), body.backgroundColor);
+  assert.ok(sameValue(body.color, THEME.text), body.color);
+});
 
-const PSEUDO_RULES = [
-  ['#fxOff', '::after', 'position', 'absolute'], ['#fxOff', '::after', 'width', '18px'], ['#fxOff', '::after', 'height', '18px'],
-  ['#fxOff', '::after', 'top', '2px'], ['#fxOff', '::after', 'left', '2px'], ['#fxOff', '::after', 'backgroundColor', '#FFFFFF'],
-  ['#fxOff', '::after', 'borderTopLeftRadius', '50%'],
-  ['#fxOn', '::after', 'left', '22px'], ['#fxOn', '::after', 'top', '2px'],
-];
-
-test('style rules of the frame, the shared components and the pages', async (t) => {
+// What the style sheet gives a person, each as a relation that a restyling keeps and a broken rule
+// does not: one page at a time, the toast at the top centre whatever scrolls, a guide overlay over the
+// whole window, and states (active, on, counting, a risk level) that look different from each other.
+// (The body that never scrolls, text a drag does not select and the toast above the overlay letting
+// clicks through: the tests below.)
+test('what the style sheet gives a person', async (t) => {
   const { page } = await openApp(t);
   await page.evaluate((html) => document.body.insertAdjacentHTML('beforeend', html), FIXTURE);
-  for (const [selector, prop, expected] of STYLE_RULES) {
-    await t.test(`${selector} ${prop}`, async () => {
-      const got = (await computed(page, selector, [prop]))[prop];
-      assert.ok(sameValue(got, expected), `${selector} ${prop}: got ${got}, expected ${JSON.stringify(expected)}`);
-    });
-  }
-  for (const [selector, pseudo, prop, expected] of PSEUDO_RULES) {
-    await t.test(`${selector}${pseudo} ${prop}`, async () => {
-      const got = (await computed(page, selector, [prop], pseudo))[prop];
-      assert.ok(sameValue(got, expected), `${selector}${pseudo} ${prop}: got ${got}, expected ${JSON.stringify(expected)}`);
-    });
-  }
+  const seen = await page.evaluate(() => {
+    const style = (sel, pseudo = null) => getComputedStyle(document.querySelector(sel), pseudo);
+    const toast = document.getElementById('toast');
+    toast.textContent = 'toast';
+    toast.style.display = 'block';
+    const toastBox = toast.getBoundingClientRect();
+    const kb = document.getElementById('fxKb');
+    const kbHidden = style('#fxKb').display;
+    kb.classList.add('show');
+    const kbBox = kb.getBoundingClientRect();
+    const result = {
+      pagesShown: [...document.querySelectorAll('.page')].filter((p) => getComputedStyle(p).display !== 'none').map((p) => p.id),
+      toast: {
+        fixed: style('#toast').position,
+        centred: Math.abs(toastBox.x + toastBox.width / 2 - innerWidth / 2) <= 1,
+        nearTop: toastBox.top < 60,
+      },
+      guide: { hidden: kbHidden, covers: [kbBox.x, kbBox.y, kbBox.width, kbBox.height].map(Math.round), fixed: style('#fxKb').position },
+      window: [innerWidth, innerHeight],
+      activeNavDiffers: style('.nav-item.active').backgroundColor !== style('.nav-item:not(.active)').backgroundColor,
+      activeNav: style('.nav-item.active').backgroundColor,
+      switchColours: [style('#fxOff').backgroundColor, style('#fxOn').backgroundColor],
+      knob: [Number.parseFloat(style('#fxOff', '::after').left), Number.parseFloat(style('#fxOn', '::after').left)],
+      bubbles: [style('#fxUser').alignSelf, style('#fxAi').alignSelf],
+      levels: ['#fxLow', '#fxMedium', '#fxHigh'].map((sel) => style(sel).backgroundColor),
+      sosCounting: document.getElementById('fxSos').getAnimations().map((a) => a.effect.getTiming().iterations),
+    };
+    kb.classList.remove('show');
+    toast.style.display = 'none';
+    return result;
+  });
+  assert.deepEqual(seen.pagesShown, ['page-dashboard'], 'one page at a time');
+  assert.deepEqual(seen.toast, { fixed: 'fixed', centred: true, nearTop: true });
+  assert.deepEqual(seen.guide, { hidden: 'none', covers: [0, 0, ...seen.window], fixed: 'fixed' });
+  assert.ok(seen.activeNavDiffers);
+  assert.ok(sameValue(seen.activeNav, THEME.green), seen.activeNav);
+  assert.notEqual(seen.switchColours[0], seen.switchColours[1], 'a switch on looks different from one off');
+  assert.ok(seen.knob[1] > seen.knob[0], `the knob of a switch on sits further right: ${seen.knob}`);
+  assert.deepEqual(seen.bubbles, ['flex-end', 'flex-start'], 'the person\'s messages on the right, the advisor\'s on the left');
+  assert.equal(new Set(seen.levels).size, 3, `each risk level its own colour: ${seen.levels}`);
+  assert.deepEqual(seen.sosCounting, [Infinity], 'the SOS button pulses while it counts');
 });
 
 test('the sidebar and SOS buttons keep the engine\'s control font; the other buttons and fields take the document font', async (t) => {

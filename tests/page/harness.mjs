@@ -1,11 +1,12 @@
 // Shared fixture of the page suite: one Chromium per test file, a fresh start of the application
 // per test (a fresh browser context, or a reset one: see openApp), the documents served from dist/
 // under a made-up origin, and the page's clock under test control.
-import { after } from 'node:test';
+import { after, afterEach, beforeEach } from 'node:test';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { inPage } from './raw-strings.mjs';
 
 export const ORIGIN = 'http://app.test';
 const distDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
@@ -25,6 +26,23 @@ function browser() {
   return browserPromise;
 }
 after(async () => { if (browserPromise) await (await browserPromise).close(); });
+
+// With VIMORA_PAGE_TEST_LIMIT_MS, a test still running after that long is named on standard error
+// and its file ends there: page.evaluate has no timeout of its own, so a page that never answers
+// would otherwise hold the suite until CTest's timeout, with no test named. (Node's --test-timeout
+// would limit each whole file, not each test.)
+const testLimit = Number(process.env.VIMORA_PAGE_TEST_LIMIT_MS || 0);
+let watchdog;
+if (testLimit > 0) {
+  beforeEach((t) => {
+    watchdog = setTimeout(() => {
+      process.stderr.write(`page harness: the test "${t.name}" was still running after ${testLimit} ms; its file ends here\n`);
+      process.exit(1);
+    }, testLimit);
+    watchdog.unref();
+  });
+  afterEach(() => clearTimeout(watchdog));
+}
 
 async function serve(route) {
   const url = new URL(route.request().url());
@@ -117,6 +135,12 @@ async function newApp(options) {
   // Media emulation outlives a document and a reset does not undo it.
   const emulateMedia = page.emulateMedia.bind(page);
   page.emulateMedia = (...args) => { app.dirty = true; return emulateMedia(...args); };
+  // The keys a test holds down, so that a reset can let go of them: a key left down would make the
+  // next test's first press of it a repeat, which the page ignores.
+  app.heldKeys = new Set();
+  const { down, up } = { down: page.keyboard.down.bind(page.keyboard), up: page.keyboard.up.bind(page.keyboard) };
+  page.keyboard.down = async (key, ...rest) => { await down(key, ...rest); app.heldKeys.add(key); };
+  page.keyboard.up = async (key) => { await up(key); app.heldKeys.delete(key); };
   app.listeners = listenersOf(page);
   if (options.storage) await writeStorage(page, options.storage);
   await page.goto(`${ORIGIN}/app.html`);
@@ -168,7 +192,7 @@ async function park(app) {
  * The application as a fresh context would start it: in a parked context with the same shape, or in
  * a new one. The reset leaves no trace of the earlier test that a fresh start would not have: a new
  * document (so nothing of the last one's script, focus, selection or scroll), empty page storage, the
- * viewport asked for, no button held, the pointer where a new page has it, and the clock paused at
+ * viewport asked for, no button or key held, the pointer where a new page has it, and the clock paused at
  * the time asked for.
  */
 async function reusableApp(options) {
@@ -180,6 +204,7 @@ async function reusableApp(options) {
   app.errors = [];
   await writeStorage(page, options.storage ?? {});
   for (const button of ['left', 'right', 'middle']) await page.mouse.up({ button });
+  for (const key of [...app.heldKeys]) await page.keyboard.up(key);
   await page.mouse.move(0, 0);
   const viewport = options.viewport ?? DEFAULT_VIEWPORT;
   const size = page.viewportSize();
@@ -189,9 +214,9 @@ async function reusableApp(options) {
   return app;
 }
 
-/** Reads every localStorage item of the page's origin as a plain object. */
+/** Reads every localStorage item of the page's origin as a plain object, lone surrogates intact. */
 export function storageOf(page) {
-  return page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+  return inPage(page, () => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
 }
 
 /**

@@ -8,6 +8,7 @@ import { openApp, T0 } from './harness.mjs';
 const LATER = T0 + 5 * 3_600_000 + 12_345;
 
 // What a test could see of an earlier one: storage, clock, size, pointer, focus, scroll, page.
+// (Held buttons and keys: firstMove and firstPress.)
 function startState(page) {
   return page.evaluate(() => ({
     storage: Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])),
@@ -32,6 +33,16 @@ async function firstMove(page) {
   return page.evaluate(() => window.__moves);
 }
 
+// Whether the first press of a key arrives as a new press or as the repeat of a key still held.
+async function firstPress(page, key) {
+  await page.evaluate(() => {
+    window.__repeats = [];
+    addEventListener('keydown', (e) => window.__repeats.push(e.repeat), true);
+  });
+  await page.keyboard.press(key);
+  return page.evaluate(() => window.__repeats);
+}
+
 let used;
 
 test('a test that changes everything it can, and leaves its context to the next', async (t) => {
@@ -44,6 +55,7 @@ test('a test that changes everything it can, and leaves its context to the next'
   await page.hover('#sosBtn');
   await page.mouse.down();
   await page.locator('#emergencyContact').focus();
+  await page.keyboard.down(' ');
   await page.evaluate(() => { document.querySelector('.content').scrollTop = 200; });
 });
 
@@ -55,6 +67,7 @@ test('the next test starts as it would in a new context', async (t) => {
   try {
     assert.deepEqual(await startState(page), await startState(fresh.page));
     assert.deepEqual(await firstMove(page), await firstMove(fresh.page));
+    assert.deepEqual(await firstPress(page, ' '), await firstPress(fresh.page, ' '));
   } finally {
     await fresh.context.close();
   }

@@ -84,7 +84,9 @@ test('control: the payloads do run when they are taken as markup', async () => {
       document.body.append(scratch);
       scratch.append(document.createRange().createContextualFragment(markup));
     }, text);
-    await sleep(250);
+    // An image's error comes in real time, through the route in Node: waited for, not slept on.
+    const deadline = Date.now() + 10000;
+    while (await inPage(page, () => window.__pwned) < 1 && Date.now() < deadline) await sleep(25);
     assert.ok(await inPage(page, () => window.__pwned) >= 1, `${name} raises the canary`);
     await inPage(page, () => document.getElementById('scratch').remove());
   }

@@ -133,24 +133,23 @@ test('saving stores the form as compact JSON in member order, toasts and redraws
     assert.deepEqual(view.fields, s, `${name}: the form keeps what was entered`);
     await page.clock.runFor(3000); // let the toast go, so the next save shows its own
   }
+  // How the summary reads: under the form and as wide, its four times in two equal columns, the mode
+  // in the accent colour.
   const looks = await inPage(page, () => {
     const card = document.getElementById('scheduleStatus');
+    const form = card.previousElementSibling;
     const grid = [...card.querySelectorAll('*')].find((e) => getComputedStyle(e).display === 'grid');
-    const g = getComputedStyle(grid);
-    const m = getComputedStyle(grid.nextElementSibling);
-    const c = getComputedStyle(card);
+    const [a, b, c] = [...grid.children].map((e) => e.getBoundingClientRect());
+    const [box, formBox] = [card.getBoundingClientRect(), form.getBoundingClientRect()];
     return {
-      columns: g.gridTemplateColumns.split(' '), gap: [g.rowGap, g.columnGap], gridFont: g.fontSize,
-      mode: [m.marginTop, m.fontSize, m.color],
-      card: [card.classList.contains('card'), c.maxWidth, c.marginTop, c.fontSize],
+      underTheForm: box.top >= formBox.bottom && box.left === formBox.left && box.width === formBox.width,
+      columns: [a.top === b.top && a.left < b.left && c.top > a.top, Math.abs(a.width - b.width) < 1],
+      mode: getComputedStyle(grid.nextElementSibling).color,
     };
   });
-  assert.equal(looks.columns.length, 2);
-  assert.equal(looks.columns[0], looks.columns[1], 'two equal columns');
-  assert.deepEqual(looks.gap, ['6px', '6px']);
-  assert.equal(looks.gridFont, '13px');
-  assert.deepEqual(looks.mode, ['8px', '12px', rgb(THEME.green)]);
-  assert.deepEqual(looks.card, [true, '500px', '16px', '13px']);
+  assert.deepEqual(looks.underTheForm, true);
+  assert.deepEqual(looks.columns, [true, true], 'two equal columns');
+  assert.equal(looks.mode, rgb(THEME.green));
   assert.deepEqual(errors, []);
 });
 

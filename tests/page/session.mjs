@@ -45,10 +45,8 @@ export function sharedApp(options) {
   };
 }
 
-/** Every item of page storage as a plain object. */
-export function storedItems(page) {
-  return inPage(page, () => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
-}
+/** Every item of page storage as a plain object: the harness's storageOf. */
+export { storageOf as storedItems } from './harness.mjs';
 
 /** State of the single toast element. */
 export function toastState(page) {

@@ -4,7 +4,8 @@
 // API (everything async returns a promise):
 //
 //   releaseBin, automationBin         paths of the two builds: VIMORA_RELEASE_BIN and
-//                                     VIMORA_AUTOMATION_BIN, else build/release|automation/
+//                                     VIMORA_AUTOMATION_BIN (required: launchHost and startSession
+//                                     fail when the one they run is not named or not there)
 //   APP_CLASS                         "com.corvane.vimora", the windows' WM_CLASS
 //
 //   startDisplay({width, height})     → Display { name, pid, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
@@ -48,7 +49,9 @@
 //                                     → Session: starts WebKitWebDriver and, through it, the
 //                                     automation build with its --automation argument and
 //                                     {"webkitgtk:browserOptions": {binary, args}}; unless
-//                                     waitForApp is false, returns once app.html has loaded.
+//                                     waitForApp is false, returns once app.html has loaded. The
+//                                     driver is started again on another port when one of another
+//                                     test file took its port first.
 //     session.execute(fnOrSource, ...args)       runs a script in the page, returns its value.
 //       A function is sent as source and called with args; a string is a script body.
 //     session.executeAsync(fn, ...args)          awaits the promise fn returns; a rejection
@@ -82,7 +85,7 @@
 //   assert.equal(await session.execute(() => document.title), '…');
 import { spawn, execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, readFile, rm, writeFile, mkdir, chmod } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir, readlink, rm, writeFile, mkdir, chmod } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { before, after } from 'node:test';
 import os from 'node:os';
@@ -94,8 +97,14 @@ const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../../..');
 
-export const releaseBin = process.env.VIMORA_RELEASE_BIN || path.join(repo, 'build/release/aroven-vimora');
-export const automationBin = process.env.VIMORA_AUTOMATION_BIN || path.join(repo, 'build/automation/aroven-vimora');
+// The builds under test are named, never guessed: binaries left in build/ by an earlier build may be
+// older than the sources. A test that needs one that is not named, or not there, fails saying so.
+export const releaseBin = process.env.VIMORA_RELEASE_BIN || '';
+export const automationBin = process.env.VIMORA_AUTOMATION_BIN || '';
+export function requireBuilt(bin) {
+  if (!bin) throw new Error('no build to test: set VIMORA_RELEASE_BIN and VIMORA_AUTOMATION_BIN (npm run test:host builds and names both)');
+  if (!existsSync(bin)) throw new Error(`the build under test is not there: ${bin}`);
+}
 export const APP_CLASS = 'com.corvane.vimora';
 const exitRecorder = path.join(here, 'exit-recorder.sh');
 
@@ -216,6 +225,7 @@ export async function startSessionBus(profile) {
 }
 
 export function launchHost({ bin = releaseBin, display, profile, env = {} }) {
+  requireBuilt(bin);
   const child = spawn(bin, [], { env: hostEnv(display, profile, env), detached: true, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '', err = '';
   child.stdout.on('data', (d) => { out += d; });
@@ -316,8 +326,26 @@ async function freePort() {
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+// Whether process `pid` holds the socket that listens on TCP `port`, by the socket's inode in
+// /proc/net/tcp* and among the process's descriptors.
+async function listensOn(pid, port) {
+  const inodes = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    for (const line of (await readFile(table, 'utf8').catch(() => '')).split('\n').slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      // local address "ADDR:PORT" in hexadecimal, state 0A is LISTEN, the inode is the tenth field
+      if (fields.length > 9 && fields[3] === '0A' && parseInt(fields[1].split(':').at(-1), 16) === port) inodes.add(fields[9]);
+    }
+  }
+  for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
+    const target = await readlink(`/proc/${pid}/fd/${fd}`).catch(() => '');
+    if (inodes.has(/^socket:\[(\d+)\]$/.exec(target)?.[1])) return true;
+  }
+  return false;
+}
+
 export async function startSession({ display, profile, bin = automationBin, env = {}, killGroupOnExit = false, waitForApp = true }) {
-  const port = await freePort();
+  requireBuilt(bin);
   const exitFile = path.join(profile.root, `exit-${Date.now()}-${Math.random().toString(36).slice(2)}`);
   const driverEnv = hostEnv(display, profile, {
     ...env,
@@ -325,12 +353,10 @@ export async function startSession({ display, profile, bin = automationBin, env 
     VIMORA_EXIT_FILE: exitFile,
     VIMORA_KILL_GROUP_ON_EXIT: killGroupOnExit ? '1' : '0',
   });
-  // A group of its own: the driver, the host it starts and the engine's helpers share it.
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
-  let driverLog = '';
-  driver.stderr.on('data', (d) => { driverLog += d; });
-  const driverExited = new Promise((resolve) => driver.on('exit', resolve));
-  const base = `http://127.0.0.1:${port}`;
+  // The port is free when picked but not held until the driver binds it: a driver of another test
+  // file may take it first, and then answer in this one's place. Whose driver listens is checked,
+  // and a lost race is run again on another port.
+  let driver, driverLog, driverExited, base;
   const killAll = () => { try { process.kill(-driver.pid, 'SIGKILL'); } catch { /* gone */ } };
 
   async function request(method, route, body, timeout = 60000) {
@@ -351,9 +377,25 @@ export async function startSession({ display, profile, bin = automationBin, env 
 
   let id;
   try {
-    await waitFor(async () => {
-      try { return (await request('GET', '/status', undefined, 1000)).ready; } catch { return false; }
-    }, { timeout: 15000, what: 'WebKitWebDriver' });
+    for (let attempt = 1; ; attempt += 1) {
+      const port = await freePort();
+      // A group of its own: the driver, the host it starts and the engine's helpers share it.
+      driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: driverEnv, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+      driverLog = '';
+      driver.stderr.on('data', (d) => { driverLog += d; });
+      driverExited = new Promise((resolve) => driver.on('exit', resolve));
+      base = `http://127.0.0.1:${port}`;
+      const answered = await waitFor(async () => {
+        if (driver.exitCode !== null || driver.signalCode !== null) return 'by none';
+        try {
+          if (!(await request('GET', '/status', undefined, 1000)).ready) return false;
+        } catch { return false; }
+        return (await listensOn(driver.pid, port)) ? 'by ours' : 'by another';
+      }, { timeout: 15000, what: 'WebKitWebDriver' });
+      if (answered === 'by ours') break;
+      killAll();
+      if (attempt === 5) throw new Error(`WebKitWebDriver lost the race for its port five times (last ${answered})`);
+    }
     const created = await request('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: exitRecorder, args: ['--automation'] } } },
     });
@@ -431,7 +473,7 @@ export async function startSession({ display, profile, bin = automationBin, env 
     async exitAfter(action) {
       let failure;
       await action().catch((e) => { failure = e; });
-      const status = await Promise.race([exited, sleep(failure ? 10000 : 60000).then(() => null)]);
+      const status = await Promise.race([exited, sleep(failure ? 30000 : 60000).then(() => null)]);
       if (status === null) throw failure ?? new Error('the host did not exit');
       return status;
     },

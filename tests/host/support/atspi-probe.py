@@ -3,6 +3,7 @@
 
 Usage: atspi-probe.py PID          the tour
        atspi-probe.py listen PID   what a screen reader hears
+       atspi-probe.py dialog PID   the texts of the process's message (an alert or a dialog)
 
 The tour waits until the process shows a document with a navigation landmark, then presses each of
 the navigation's buttons through AT-SPI's own action interface, as a screen reader does, and after
@@ -191,9 +192,32 @@ def listen(pid):
     Atspi.event_main()
 
 
+def message(pid):
+    """Waits for an alert or dialog of the process on show, and prints its role, name, the texts of its
+    labels in order and the names of its buttons: what a screen reader reads out of it."""
+    kinds = (Atspi.Role.ALERT, Atspi.Role.DIALOG)
+
+    def shown():
+        app = application(pid)
+        found = app and find_all(app, lambda n: n.get_role() in kinds and showing(n))
+        return found[0] if found else None
+
+    dialog = wait_for(shown, 'a message of the process')
+    labels = find_all(dialog, lambda n: n.get_role() == Atspi.Role.LABEL and showing(n))
+    buttons = find_all(dialog, lambda n: n.get_role() == Atspi.Role.PUSH_BUTTON and showing(n))
+    print(json.dumps({
+        'role': dialog.get_role_name(), 'name': dialog.get_name(),
+        'labels': [flat_text(label) or label.get_name() for label in labels],
+        'buttons': [button.get_name() for button in buttons],
+    }, ensure_ascii=False))
+
+
 def main():
     if sys.argv[1] == 'listen':
         listen(int(sys.argv[2]))
+        return
+    if sys.argv[1] == 'dialog':
+        message(int(sys.argv[2]))
         return
     pid = int(sys.argv[1])
 

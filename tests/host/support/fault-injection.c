@@ -8,7 +8,11 @@
  *                                      variables are still set.
  *   VIMORA_TEST_DELAY_RULE_STORE_MS=N  the content rule store's answers (load and save) reach the
  *                                      program N ms late, as on a slow disk: whatever the program
- *                                      does before its load rules are in place has time to show. */
+ *                                      does before its load rules are in place has time to show.
+ *   VIMORA_TEST_UNWRITABLE_FOLDER=DIR  DIR refuses what VIMORA_TEST_UNWRITABLE_BY names, whoever runs the
+ *   VIMORA_TEST_UNWRITABLE_BY=HOW      program (root included): "chmod" (EPERM, as on a file system
+ *                                      without modes), "create" (a new file in it: EROFS, as on a
+ *                                      read-only file system) or "write" (ENOSPC, as on a full one). */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -19,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gio/gio.h>
@@ -137,4 +142,52 @@ void webkit_user_content_filter_store_save(WebKitUserContentFilterStore* store, 
         return;
     }
     real(store, identifier, source, cancellable, hold_answer, held_answer(callback, data));
+}
+
+/* Whether `path` is the unwritable folder (exactly) or, with `inside`, a file directly in it, when the
+ * folder refuses `how`. */
+static int refused(const char* path, const char* how, int inside) {
+    const char* folder = getenv("VIMORA_TEST_UNWRITABLE_FOLDER");
+    const char* by = getenv("VIMORA_TEST_UNWRITABLE_BY");
+    if (folder == NULL || by == NULL || strcmp(by, how) != 0) return 0;
+    size_t length = strlen(folder);
+    if (strncmp(path, folder, length) != 0) return 0;
+    return inside ? path[length] == '/' && strchr(path + length + 1, '/') == NULL : path[length] == '\0';
+}
+
+int chmod(const char* path, mode_t mode) {
+    if (refused(path, "chmod", 0)) {
+        errno = EPERM;
+        return -1;
+    }
+    int (*real)(const char*, mode_t) = (int (*)(const char*, mode_t))dlsym(RTLD_NEXT, "chmod");
+    return real(path, mode);
+}
+
+int mkstemp(char* template) {
+    if (refused(template, "create", 1)) {
+        errno = EROFS;
+        return -1;
+    }
+    int (*real)(char*) = (int (*)(char*))dlsym(RTLD_NEXT, "mkstemp");
+    return real(template);
+}
+
+int mkstemp64(char* template) { return mkstemp(template); }
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+    if (getenv("VIMORA_TEST_UNWRITABLE_BY") != NULL) {
+        char link[64], target[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t length = readlink(link, target, sizeof target - 1);
+        if (length > 0) {
+            target[length] = '\0';
+            if (refused(target, "write", 1)) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+    }
+    ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    return real(fd, buffer, count);
 }

@@ -2,6 +2,7 @@
 // script on request and records loads and context menus; fault-injection.c, preloaded, makes the
 // machine fail in chosen ways. Neither changes the program.
 import { execFile } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, readdir, writeFile, rename } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,20 +18,42 @@ async function pkgFlags(...packages) {
   return stdout.trim().split(/\s+/);
 }
 
-// Builds both into a temporary folder once per test file; returns their paths.
-let built;
-export function buildSupport() {
-  built ??= (async () => {
-    const dir = await mkdtemp(path.join(os.tmpdir(), 'vimora-probe-'));
-    const module = path.join(dir, 'view-probe-module.so');
-    const faults = path.join(dir, 'fault-injection.so');
-    await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', module,
-      path.join(here, 'view-probe-module.c'), ...await pkgFlags('gtk+-3.0', 'webkit2gtk-4.1')]);
-    await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', faults,
-      path.join(here, 'fault-injection.c'), ...await pkgFlags('gio-2.0'), '-ldl']);
-    return { dir, module, faults };
-  })();
-  return built;
+// The C helpers of the host suite, each built from source on first use, once per test file, into
+// a temporary folder removed when the file's process ends.
+const flags = ['-O2', '-Wall', '-Wextra', '-Werror'];
+const HELPERS = {
+  'view-probe-module.so': async () => ['-shared', '-fPIC', ...flags, path.join(here, 'view-probe-module.c'),
+    ...await pkgFlags('gtk+-3.0', 'webkit2gtk-4.1')],
+  'fault-injection.so': async () => ['-shared', '-fPIC', ...flags, path.join(here, 'fault-injection.c'),
+    ...await pkgFlags('gio-2.0'), '-ldl'],
+  // A file manager's side of a drop (XDND).
+  'xdnd-drop': async () => ['-std=c11', '-D_POSIX_C_SOURCE=200809L', '-O2', path.join(here, '../../reliability/xdnd-drop.c'),
+    ...await pkgFlags('x11')],
+  // A window manager's close request.
+  'wm-close': async () => ['-std=c11', ...flags, path.join(here, 'wm-close.c'), ...await pkgFlags('x11')],
+};
+let helperDir;
+const builds = new Map();
+export function buildHelper(name) {
+  if (!builds.has(name)) {
+    builds.set(name, (async () => {
+      if (!helperDir) {
+        helperDir = mkdtempSync(path.join(os.tmpdir(), 'vimora-helpers-'));
+        const dir = helperDir;
+        process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+      }
+      const out = path.join(helperDir, name);
+      await run('cc', ['-o', out, ...await HELPERS[name]()]);
+      return out;
+    })());
+  }
+  return builds.get(name);
+}
+
+// The probe module and the fault-injection shim; returns their paths.
+export async function buildSupport() {
+  const [module, faults] = await Promise.all([buildHelper('view-probe-module.so'), buildHelper('fault-injection.so')]);
+  return { module, faults };
 }
 
 // Runs the release build (or `bin`) with the probe module; `faults` are fault-injection

@@ -12,7 +12,11 @@
  *                        itself, so no popup grabs the test's pointer, unless
  *                        VIMORA_TEST_SHOW_MENUS is set), "web-view <n>" when the
  *                        module takes on a new view, "download-started <uri>" and then
- *                        "download-finished <file>" or "download-failed <message>".
+ *                        "download-finished <file>" or "download-failed <message>", "print offered"
+ *                        (the page asked to print, before the program saw it) and "print shown" (the
+ *                        program let the engine go on to its print dialog; the module then stops it,
+ *                        so no dialog opens either way), "inspector open-window" or "inspector attach"
+ *                        (the engine is about to show its developer tools).
  *
  *   <dir>/act-<n>.txt    an input the test asks for (n = 1, 2, ...), put through GTK as if it came
  *                        from the display, for sessions that have no input devices of their own (a
@@ -93,6 +97,35 @@ static gboolean menu_shown(WebKitWebView* view, WebKitContextMenu* menu, GdkEven
     log_menu("shown", menu);
     /* With VIMORA_TEST_SHOW_MENUS the engine shows the menu after all, for a test of its grab. */
     return g_getenv("VIMORA_TEST_SHOW_MENUS") == NULL;
+}
+
+/* Runs before any handler of the signal: the page's print request reached the view. */
+static gboolean print_offered(GSignalInvocationHint* hint, guint n_params, const GValue* params, gpointer data) {
+    (void)hint;
+    (void)n_params;
+    (void)params;
+    (void)data;
+    append_event("print offered");
+    return TRUE;
+}
+
+/* Connected after the program's own handler (before the engine's, which opens the dialog): reached only
+ * when the program lets the dialog open. */
+static gboolean print_shown(WebKitWebView* view, WebKitPrintOperation* operation, gpointer data) {
+    (void)view;
+    (void)operation;
+    (void)data;
+    append_event("print shown");
+    return TRUE;
+}
+
+/* Logs the inspector's request and lets it go on, so the test sees what a user would. */
+static gboolean inspector_opens(WebKitWebInspector* inspector, gpointer how) {
+    (void)inspector;
+    gchar* line = g_strdup_printf("inspector %s", (const gchar*)how);
+    append_event(line);
+    g_free(line);
+    return FALSE;
 }
 
 static gint64 view_placed_at;
@@ -294,6 +327,10 @@ static gboolean view_placed(GSignalInvocationHint* hint, guint n_params, const G
     g_object_add_weak_pointer(G_OBJECT(view), (gpointer*)&current_view);
     g_signal_connect(view, "context-menu", G_CALLBACK(menu_shown), NULL);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed), NULL);
+    g_signal_connect(view, "print", G_CALLBACK(print_shown), NULL);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
+    g_signal_connect(inspector, "open-window", G_CALLBACK(inspector_opens), (gpointer) "open-window");
+    g_signal_connect(inspector, "attach", G_CALLBACK(inspector_opens), (gpointer) "attach");
     const gchar* early = g_getenv("VIMORA_TEST_EARLY_SCRIPT");
     if (early != NULL) {
         WebKitUserScript* script = webkit_user_script_new(early, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -317,6 +354,7 @@ G_MODULE_EXPORT void gtk_module_init(gint* argc, gchar*** argv) {
     gpointer view_class = g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
     g_signal_add_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0, view_placed, NULL, NULL);
     g_signal_add_emission_hook(g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW), 0, menu_offered, NULL, NULL);
+    g_signal_add_emission_hook(g_signal_lookup("print", WEBKIT_TYPE_WEB_VIEW), 0, print_offered, NULL, NULL);
     gpointer context_class = g_type_class_ref(WEBKIT_TYPE_WEB_CONTEXT);
     g_signal_add_emission_hook(g_signal_lookup("download-started", WEBKIT_TYPE_WEB_CONTEXT), 0, download_started, NULL,
                                NULL);
