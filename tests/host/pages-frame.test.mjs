@@ -173,7 +173,8 @@ describe('the frame at the normal scale', () => {
       question: document.getElementById('quizQ').textContent,
       url: location.href,
     }));
-    assert.deepEqual(state, { title: '📋 风险评估', buttons: ['quiz'], question: '1. 你的年龄范围是？', url: 'vimora://app/app.html#' });
+    // The link leads by script: nothing is added to the address.
+    assert.deepEqual(state, { title: '📋 风险评估', buttons: ['quiz'], question: '1. 你的年龄范围是？', url: 'vimora://app/app.html' });
   });
 });
 
