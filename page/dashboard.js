@@ -1,4 +1,7 @@
 // ==================== Dashboard ====================
+var hrData = new Array(60).fill(72);
+var hrIdx = 0;
+
 // The risk line's link: the quiz, with the focus on its first option, so that the keyboard does not
 // stay behind on the hidden dashboard; the address gains no "#".
 function takeQuizFromDashboard(e) {
@@ -124,7 +127,7 @@ function observeHRCanvas() {
   if (hrTraceStale || resized) drawHR();
 }
 
-// Start-up step 4.
+// Start-up.
 var hrCanvas = byId('hrCanvas');
 var hrCtx = hrCanvas.getContext('2d');
 new ResizeObserver(observeHRCanvas).observe(hrCanvas);

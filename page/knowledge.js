@@ -154,7 +154,7 @@ function focusOpenGuide() {
 
 // The guide is a modal dialog: Escape closes it, the focus going back to its card (and then nothing
 // else sees the key, so the application stays open), and Tab stays on its close button, its one
-// control. Escape that belongs to an input method's composition is the input method's.
+// control.
 function guideKeys(e) {
   if (!guideOnView()) return;
   if (e.key === 'Escape' && !isComposingKey(e)) {
@@ -166,7 +166,7 @@ function guideKeys(e) {
   }
 }
 
-// Start-up step 8: only a click on the dimmed backdrop itself closes; clicks inside the panel do not.
+// Start-up: only a click on the dimmed backdrop itself closes; clicks inside the panel do not.
 byId('kbDetail').addEventListener('click', function (e) {
   if (e.target === e.currentTarget) closeKB();
 });

@@ -106,5 +106,5 @@ function showStoredRisk() {
   byId('riskSummary').textContent = score === null ? level : level + ' · 得分 ' + score + '/' + quizMaxScore;
 }
 
-// Start-up step 7.
+// Start-up.
 showStoredRisk();

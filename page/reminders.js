@@ -1,4 +1,11 @@
 // ==================== Reminders ====================
+var reminders = [
+  { id: 1, icon: '🪑', title: '久坐提醒', desc: '每45分钟提醒起身活动', on: true },
+  { id: 2, icon: '💧', title: '喝水提醒', desc: '每小时提醒补充水分', on: true },
+  { id: 3, icon: '👁️', title: '护眼提醒', desc: '每30分钟远眺放松眼睛', on: true },
+  { id: 4, icon: '🧘', title: '伸展提醒', desc: '每90分钟提醒简单拉伸', on: true },
+  { id: 5, icon: '😴', title: '就寝提醒', desc: '23:00提醒准备入睡', on: false },
+];
 // The setting fields carry the names of their storage keys.
 var reminderSettingKeys = ['remindInterval', 'dndStart', 'dndEnd'];
 
@@ -42,5 +49,5 @@ function loadRemindSettings() {
   });
 }
 
-// Start-up step 6.
+// Start-up.
 loadRemindSettings();

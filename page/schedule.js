@@ -82,7 +82,6 @@ function loadSchedule() {
   showScheduleStatus();
 }
 
+// Start-up.
 fillScheduleModes();
-
-// Start-up step 9.
 loadSchedule();

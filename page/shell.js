@@ -1,16 +1,3 @@
-// ==================== Start-up step 1: state ====================
-var hrData = new Array(60).fill(72);
-var hrIdx = 0;
-var reminders = [
-  { id: 1, icon: '🪑', title: '久坐提醒', desc: '每45分钟提醒起身活动', on: true },
-  { id: 2, icon: '💧', title: '喝水提醒', desc: '每小时提醒补充水分', on: true },
-  { id: 3, icon: '👁️', title: '护眼提醒', desc: '每30分钟远眺放松眼睛', on: true },
-  { id: 4, icon: '🧘', title: '伸展提醒', desc: '每90分钟提醒简单拉伸', on: true },
-  { id: 5, icon: '😴', title: '就寝提醒', desc: '23:00提醒准备入睡', on: false },
-];
-var sosTimer = null;
-var sosCountdown = 0;
-
 // ==================== Helpers ====================
 function byId(id) {
   return document.getElementById(id);
@@ -203,7 +190,7 @@ function navTo(page) {
   }
 }
 
-// Start-up step 2.
+// Start-up.
 document.querySelectorAll('.nav-item').forEach(function (button) {
   button.addEventListener('click', function () { showPage(button); });
 });
@@ -217,7 +204,7 @@ function updateClock() {
   setText(byId('clock'), String(now.getHours()).padStart(2, '0') + ':' + String(now.getMinutes()).padStart(2, '0'));
 }
 
-// Start-up step 3.
+// Start-up.
 setInterval(updateClock, 1000);
 updateClock();
 

@@ -1,4 +1,7 @@
 // ==================== SOS ====================
+var sosTimer = null;
+var sosCountdown = 0;
+
 function startSOS() {
   // A second press (another mouse button, a touch) restarts the count; never two timers at once.
   if (sosTimer) {
@@ -22,8 +25,7 @@ function startSOS() {
 
 // The figure on the button is a leaf of the button for assistive technology (WebKit reads a button
 // as one name), so each second also goes to a live region outside it, which a screen reader speaks.
-// WebKit tells the desktop's accessibility bus of a new element in a region, not of changed text, so
-// every second is a new block. The final 0 is never shown and never spoken: the alarm's toast
+// Every second is a new block, as each toast is (see toast). The final 0 is never shown and never spoken: the alarm's toast
 // speaks for it.
 function showSOSCount(n) {
   byId('sosCount').textContent = n;
@@ -117,5 +119,5 @@ var sosHoldKey = null;
   });
 })();
 
-// Start-up step 5.
+// Start-up.
 showStoredContact();

@@ -50,7 +50,7 @@ function paceEndlessAnimations() {
   }
 }
 
-// ==================== Start-up steps 10 to 12 ====================
+// ==================== Start-up ====================
 function initApp() {
   updateHR();
   drawHR();
@@ -66,7 +66,6 @@ initApp();
 
 // Only the desktop host provides the bridge; opened anywhere else, Escape does nothing. The close
 // request is fire-and-forget, so a refusal from the host must not surface as an unhandled error.
-// An Escape that belongs to an input method's composition only cancels the candidate list.
 if (window.vimoraHost) {
   document.addEventListener('keydown', function (e) {
     if (e.key !== 'Escape' || isComposingKey(e)) return;
@@ -78,5 +77,5 @@ if (window.vimoraHost) {
   });
 }
 
-// After the start-up steps: the pacing of the endless animations.
+// Last, so that nothing in it can keep a step of start-up from running.
 paceEndlessAnimations();
