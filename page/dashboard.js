@@ -55,16 +55,6 @@ function measureHRCanvas() {
   return hrCanvasSize;
 }
 
-// The size to draw at, or null while the dashboard is hidden (the canvas is then 0 × 0 and nothing
-// drawn would show). The layout is asked only while the dashboard is shown, and only when the
-// observer has not yet reported the shown size (the first tick right after the page came back).
-function shownHRCanvasSize() {
-  if (hrCanvasSize && hrCanvasSize.w > 0 && hrCanvasSize.h > 0) return hrCanvasSize;
-  if (!byId('page-dashboard').classList.contains('active')) return null;
-  var size = measureHRCanvas();
-  return size.w > 0 && size.h > 0 ? size : null;
-}
-
 // The bitmap has the canvas's shown size in device pixels, so that on a dense screen (a scale of
 // 2, say) the trace is drawn at the screen's own resolution instead of being stretched; at a scale
 // of 1 that is the CSS size, as always. The trace is drawn in CSS pixels through a scale, and the
@@ -89,9 +79,15 @@ function sizeHRBitmap(size) {
   hrCtx.shadowOffsetY = 0;
 }
 
+// Nothing is drawn while the dashboard is hidden (the canvas is then 0 × 0). The layout is asked
+// only while the dashboard is shown, and only when the observer has not yet reported the shown size
+// (the first tick right after the page came back).
 function drawHR() {
-  var size = shownHRCanvasSize();
-  if (!size) {
+  var size = hrCanvasSize;
+  if (!(size && size.w > 0 && size.h > 0)) {
+    size = byId('page-dashboard').classList.contains('active') ? measureHRCanvas() : null;
+  }
+  if (!(size && size.w > 0 && size.h > 0)) {
     hrTraceStale = true;
     return;
   }
@@ -111,17 +107,17 @@ function drawHR() {
   hrTraceStale = false;
 }
 
-function HRCanvasResize() {
-  sizeHRBitmap(measureHRCanvas());
-  drawHR();
-}
-
 // Observers report after the engine has laid the page out, so reading the size there forces
-// nothing. When the dashboard comes back, or the canvas changes size without a window resize, the
-// trace is drawn at once, before the page's first frame shows it.
+// nothing; and they report every change of the canvas's box, whether the window, the panel or the
+// dashboard's being shown changed it. The trace is then drawn at once, before the page's first
+// frame shows it. A hidden dashboard keeps no bitmap (its box is 0 × 0). A change of the screen's
+// pixel ratio alone leaves the box as it is: the next tick finds it (sizeHRBitmap).
 function observeHRCanvas() {
   var size = measureHRCanvas();
-  if (!size.w || !size.h) return;
+  if (!size.w || !size.h) {
+    sizeHRBitmap(size);
+    return;
+  }
   var ratio = window.devicePixelRatio || 1;
   var resized = hrCanvas.width !== Math.round(size.w * ratio) || hrCanvas.height !== Math.round(size.h * ratio);
   if (hrTraceStale || resized) drawHR();
@@ -132,7 +128,3 @@ var hrCanvas = byId('hrCanvas');
 var hrCtx = hrCanvas.getContext('2d');
 new ResizeObserver(observeHRCanvas).observe(hrCanvas);
 var baseHR = 72;
-setInterval(function () {
-  updateHR();
-  drawHR();
-}, 1000);

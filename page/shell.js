@@ -204,8 +204,7 @@ function updateClock() {
   setText(byId('clock'), String(now.getHours()).padStart(2, '0') + ':' + String(now.getMinutes()).padStart(2, '0'));
 }
 
-// Start-up.
-setInterval(updateClock, 1000);
+// Start-up. The clock's one-second timer is the page's one tick (start.js).
 updateClock();
 
 var toastHideTimer = null;

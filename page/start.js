@@ -58,10 +58,17 @@ function initApp() {
   renderKnowledge();
   loadRemindSettings();
   loadSchedule();
-  HRCanvasResize();
 }
 
-window.addEventListener('resize', HRCanvasResize);
+// One timer task a second for everything that changes with the time: the clock first, then the
+// vital signs and their trace.
+function secondTick() {
+  updateClock();
+  updateHR();
+  drawHR();
+}
+
+setInterval(secondTick, 1000);
 initApp();
 
 // Only the desktop host provides the bridge; opened anywhere else, Escape does nothing. The close
