@@ -3,7 +3,7 @@
 // that a resize event makes the page read no layout of its own (while dragging, every event did).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp } from './harness.mjs';
+import { openApp, until } from './harness.mjs';
 
 test('the page keeps one one-second timer: the clock first, then the vital signs and their trace', async (t) => {
   const { page, context } = await openApp(t, { random: 0.5 });
@@ -43,4 +43,14 @@ test('a resize event makes the page read no layout: the trace\'s resize observer
     return reading;
   });
   assert.equal(reads, 0);
+});
+
+test('off the dashboard the trace keeps no bitmap, and back on it the trace is drawn before the next tick', async (t) => {
+  const { page } = await openApp(t, { random: 0.5 });
+  const shown = await page.evaluate(() => [hrCanvas.width, hrCanvas.height]);
+  await page.click('.nav-item[data-page="reminders"]');
+  await until(page, () => hrCanvas.width === 0 && hrCanvas.height === 0);
+  await page.click('.nav-item[data-page="dashboard"]');
+  await until(page, () => hrCanvas.width > 0);
+  assert.deepEqual(await page.evaluate(() => [hrCanvas.width, hrCanvas.height, hrTraceStale]), [...shown, false]);
 });
