@@ -108,10 +108,9 @@ function drawHR() {
 }
 
 // Observers report after the engine has laid the page out, so reading the size there forces
-// nothing; and they report every change of the canvas's box, whether the window, the panel or the
-// dashboard's being shown changed it. The trace is then drawn at once, before the page's first
-// frame shows it. A hidden dashboard keeps no bitmap (its box is 0 × 0). A change of the screen's
-// pixel ratio alone leaves the box as it is: the next tick finds it (sizeHRBitmap).
+// nothing. A changed box is drawn at once, before the page's first frame shows it; a hidden
+// dashboard (0 × 0) keeps no bitmap. A change of the screen's pixel ratio alone leaves the box as
+// it is: the next tick finds it (sizeHRBitmap).
 function observeHRCanvas() {
   var size = measureHRCanvas();
   if (!size.w || !size.h) {
