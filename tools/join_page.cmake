@@ -39,7 +39,6 @@ find_once("${frame}" "</script>" script_end)
 
 # The contents block: the frame's script element holds nothing else. A part is a line
 # "//   name.js  what it holds".
-string(SUBSTRING "${frame}" ${script_start} -1 contents)
 math(EXPR contents_length "${script_end} - ${script_start}")
 string(SUBSTRING "${frame}" ${script_start} ${contents_length} contents)
 string(REGEX MATCHALL "\n//   [a-z_-]+\\.js " listed "${contents}")
