@@ -20,8 +20,11 @@ import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { joinPage } from '../tests/shared/joined-page.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+// The Chromium and floor subjects read the joined document; a bench run needs no build of it first.
+joinPage();
 const bin = {
   product: process.env.VIMORA_RELEASE_BIN || path.join(root, 'build/bench-release/aroven-vimora'),
   automation: process.env.VIMORA_AUTOMATION_BIN || path.join(root, 'build/bench-automation/aroven-vimora'),

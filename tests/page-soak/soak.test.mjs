@@ -1,5 +1,5 @@
 // Soak of the application document under the controlled clock: each page in turn is shown for a
-// stretch of simulated time while the clock and vital-sign timers run and the page's own actions
+// stretch of simulated time while the one-second tick (clock and vital signs) runs and the page's own actions
 // (SOS alarms, toasts, rebuilt lists, advisor replies, saves) are repeated. Nothing may accumulate:
 // after a forced garbage collection the DOM node count, the event listeners and the pending timers
 // are back where they were, and the JS heap stays within a small allowance. The chat is the one
@@ -22,8 +22,8 @@ const HEAP_PER_MESSAGE = 2 * 1024;
 const WARMUP_ROUNDS = 12;
 // In the document: a user bubble and an advisor bubble, each an element with one text node.
 const NODES_PER_MESSAGE = 4;
-// The clock and the vital-sign timer; every one-shot and the SOS countdown must be gone by a sample.
-const STANDING_TIMERS = 2;
+// The one-second tick; every one-shot and the SOS countdown must be gone by a sample.
+const STANDING_TIMERS = 1;
 
 // Counts the timers the page holds: a one-shot leaves the set when it fires or is cleared, an
 // interval only when it is cleared. Installed after the controlled clock, so it wraps the fake one.

@@ -7,9 +7,11 @@ import { fileURLToPath } from 'node:url';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { inPage } from './raw-strings.mjs';
+import { joinPage } from '../shared/joined-page.mjs';
 
 export const ORIGIN = 'http://app.test';
 const distDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
+joinPage();
 
 // Monday 2 March 2026, 09:05:00 in Shanghai: a fixed "now" for every test unless one asks otherwise.
 export const T0 = Date.parse('2026-03-02T09:05:00+08:00');
