@@ -164,6 +164,27 @@ int chmod(const char* path, mode_t mode) {
     return real(path, mode);
 }
 
+/* Whether the file open at `fd` is refused, as `refused` says of its path. */
+static int refused_at(int fd, const char* how, int inside) {
+    if (getenv("VIMORA_TEST_UNWRITABLE_BY") == NULL) return 0;
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) return 0;
+    target[length] = '\0';
+    return refused(target, how, inside);
+}
+
+/* The program tightens its folders through a descriptor it opened without following links. */
+int fchmod(int fd, mode_t mode) {
+    if (refused_at(fd, "chmod", 0)) {
+        errno = EPERM;
+        return -1;
+    }
+    int (*real)(int, mode_t) = (int (*)(int, mode_t))dlsym(RTLD_NEXT, "fchmod");
+    return real(fd, mode);
+}
+
 int mkstemp(char* template) {
     if (refused(template, "create", 1)) {
         errno = EROFS;
@@ -176,17 +197,9 @@ int mkstemp(char* template) {
 int mkstemp64(char* template) { return mkstemp(template); }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-    if (getenv("VIMORA_TEST_UNWRITABLE_BY") != NULL) {
-        char link[64], target[4096];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        ssize_t length = readlink(link, target, sizeof target - 1);
-        if (length > 0) {
-            target[length] = '\0';
-            if (refused(target, "write", 1)) {
-                errno = ENOSPC;
-                return -1;
-            }
-        }
+    if (refused_at(fd, "write", 1)) {
+        errno = ENOSPC;
+        return -1;
     }
     ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     return real(fd, buffer, count);
