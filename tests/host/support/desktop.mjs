@@ -5,7 +5,7 @@
 //   watchFirstFrames({launch, shoot, geometry, scratch})
 //       → { shots, foreign: [...], outside: [...], painted }: takes pictures of the whole screen
 //       (shoot(file)) one after the other from the launch until the page has painted (its card
-//       colour shows in the window) or 30 s. launch() starts the host and returns it. For each
+//       colour or its sidebar shows in the window) or 30 s. launch() starts the host and returns it. For each
 //       picture in which the window exists (geometry(host) → {window: {x, y, right, bottom},
 //       margin} or null; the window with a title bar GTK draws, without a frame or shadow drawn
 //       around it), it lists:
@@ -35,6 +35,8 @@ const hexAt = (data, i) => `#${[0, 1, 2].map((c) => data[i + c].toString(16).pad
 const BG = channels(THEME.bg);
 const SURFACE = channels(THEME.surface);
 const CARD = channels(THEME.card);
+// Far fewer than the sidebar covers at the smallest window (a strip 200 px wide, 550 px high).
+const SIDEBAR_PIXELS = 20000;
 
 async function picture(shoot, file) {
   await shoot(file);
@@ -57,7 +59,12 @@ function inspect(png, { window, margin }, before) {
   const { width, height, data } = png;
   const at = (x, y) => (y * width + x) * 4;
   const inside = (x, y, box) => x >= box.x && x < box.right && y >= box.y && y < box.bottom;
+  // The page has painted once its cards show, or once its sidebar does: the page enters with a
+  // fade, so a picture may catch its cards half drawn in colours between theirs and the
+  // background's, while the sidebar is drawn at once in its own colour. A first frame of the
+  // toolkit's or the engine's (grey, white, black) holds neither.
   let painted = false;
+  let surface = 0;
   const foreign = new Set();
   for (let y = Math.max(0, contentTop(png, window)); y < Math.min(height, window.bottom); y++) {
     for (let x = Math.max(0, window.x); x < Math.min(width, window.right); x++) {
@@ -65,9 +72,11 @@ function inspect(png, { window, margin }, before) {
       // Not drawn yet: what lay there before the launch still shows.
       if (near(data, i, [before.data[i], before.data[i + 1], before.data[i + 2]], 0)) continue;
       if (near(data, i, CARD, 0)) painted = true;
-      else if (!near(data, i, BG, 2) && !near(data, i, SURFACE, 2)) foreign.add(hexAt(data, i));
+      else if (near(data, i, SURFACE, 2)) surface++;
+      else if (!near(data, i, BG, 2)) foreign.add(hexAt(data, i));
     }
   }
+  if (surface >= SIDEBAR_PIXELS) painted = true;
   let outside = 0;
   for (let y = Math.max(0, window.y - margin); y < Math.min(height, window.bottom + margin); y++) {
     for (let x = Math.max(0, window.x - margin); x < Math.min(width, window.right + margin); x++) {
