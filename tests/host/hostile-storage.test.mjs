@@ -29,15 +29,16 @@ async function writeAndRestart(values, { restartHost = false } = {}) {
   await shared.session.execute((json) => {
     for (const [k, v] of Object.entries(JSON.parse(json))) localStorage.setItem(k, v);
   }, JSON.stringify(values));
+  // The mark goes with the document being replaced, so only the reloaded one can answer.
+  await shared.session.execute(() => { window.__fresh = false; location.reload(); });
+  await waitFor(async () => {
+    try { return await shared.session.execute(() => document.readyState === 'complete' && window.__fresh === undefined); } catch { return false; }
+  }, { timeout: 10000, what: 'the reloaded document' });
   if (restartHost) {
+    // Through the on-disk store too, once a reloaded document has read the values back: what a
+    // close in the same instant as the writes keeps is the durability tests' question, not this.
     assert.deepEqual(await shared.session.closeFromPage(), { code: 0 });
     shared.session = await shared.session.restart();
-  } else {
-    // The mark goes with the document being replaced, so only the reloaded one can answer.
-    await shared.session.execute(() => { window.__fresh = false; location.reload(); });
-    await waitFor(async () => {
-      try { return await shared.session.execute(() => document.readyState === 'complete' && window.__fresh === undefined); } catch { return false; }
-    }, { timeout: 10000, what: 'the reloaded document' });
   }
   await shared.session.execute(() => { window.__fresh = false; });
   await sleep(300);  // time for an image error or a load event to fire, had an element been made

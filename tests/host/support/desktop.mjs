@@ -104,9 +104,11 @@ export async function watchFirstFrames({ launch, shoot, geometry, scratch }) {
   const deadline = Date.now() + 30000;
   try {
     while (!report.painted && Date.now() < deadline && !host.hasExited()) {
-      const png = await picture(shoot, file);
+      // The window's place read on both sides of the picture: a window manager may still be
+      // placing it, and a picture taken while it moves would compare the wrong pixels.
       const where = await geometry(host);
-      if (!where) continue;
+      const png = await picture(shoot, file);
+      if (!where || JSON.stringify(where) !== JSON.stringify(await geometry(host))) continue;
       report.shots++;
       const seen = inspect(png, where, before);
       if (!seen.painted) report.foreign.push(...seen.foreign.map((c) => `${c} in picture ${report.shots}`));
