@@ -26,7 +26,9 @@ const PAGES = ['dashboard', 'sos', 'reminders', 'quiz', 'knowledge', 'chat', 'sc
 const VIEWPORT = { width: 1100, height: 720 };
 // A colour covering at least this many pixels of a control is a patch of it, not a glyph's edge.
 const PATCH = 30;
-const NO_TEXT = '*, *::placeholder { color: transparent !important; -webkit-text-fill-color: transparent !important; }';
+// Transitions are stopped too: a control that eases its colour (the quiz options ease everything
+// over 0.2 s) would otherwise be pictured with its text half faded on a busy machine.
+const NO_TEXT = '*, *::placeholder { color: transparent !important; -webkit-text-fill-color: transparent !important; transition: none !important; }';
 // Within this much per channel, two colours are the same (rounding, blending, dithering).
 const SAME = 6;
 
