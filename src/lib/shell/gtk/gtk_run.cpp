@@ -1,6 +1,7 @@
 // shell::run on GTK 3 and WebKitGTK: one GtkApplication, one window, and an orderly way out.
 #include "shell/shell.hpp"
 
+#include "gtk_assistive_technology.hpp"
 #include "gtk_failure_dialog.hpp"
 #include "gtk_handles.hpp"
 #include "gtk_helper_drain.hpp"
@@ -16,6 +17,7 @@
 #include "shell/lifecycle.hpp"
 #include "shell/linux/linux_child_processes.hpp"
 #include "shell/linux/linux_ending_signals.hpp"
+#include "shell/linux/linux_page_sandbox.hpp"
 #include "shell/linux/linux_private_folder.hpp"
 #include "shell/linux/linux_profile_lock.hpp"
 #include "shell/linux/linux_temporary_folder.hpp"
@@ -24,6 +26,9 @@
 #endif
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include <chrono>
 #include <csignal>
@@ -101,6 +106,7 @@ private:
     void release_view();
     void release_engine() noexcept;
     std::filesystem::path rules_fallback_folder();
+    bool page_sandbox();
 
     const Builder& builder_;
     ApplicationContext context_;
@@ -117,6 +123,11 @@ private:
     std::unique_ptr<gtk::MainWindow> main_;
     WindowGeneration main_generation_ = 0;
     std::optional<TemporaryFolder> rules_fallback_;
+    std::filesystem::path cache_folder_;
+    // Why bubblewrap cannot make the page process's sandbox here (empty: it can): asked once, before
+    // the first engine.
+    std::optional<std::string> sandbox_refused_;
+    bool told_assisted_ = false;
     std::optional<Error> release_failure_;
     gtk::HelperDrain drain_{{
         .release = [this] { release_view(); },
@@ -137,11 +148,14 @@ private:
 };
 
 std::optional<Error> GtkShell::run() {
+    const std::string id{context_.config.identity.identifier};
+    // While no thread of GLib, GTK or the engine reads the environment yet (the signal handling below
+    // starts GLib's worker thread).
+    cache_folder_ = confine_user_cache(id);
     // Logout, service managers and terminals end programs with SIGTERM, SIGHUP or SIGINT. All take the
     // ordinary way out, so that a setting saved a moment before still reaches the disk. Before GTK
     // or the engine start a thread or a helper.
     const EndingSignals ending_signals{&GtkShell::on_terminate, this};
-    const std::string id{context_.config.identity.identifier};
     // Before GTK starts, so that WM_CLASS and the desktop entry agree.
     g_set_prgname(id.c_str());
     // GtkApplication would exit the process itself on a missing display; check first.
@@ -222,7 +236,7 @@ void GtkShell::carry_out(const Action& action) {
 
 void GtkShell::open_main_window(WindowGeneration window) {
     try {
-        const gtk::ProfileFolders profile = gtk::prepare_profile(context_);
+        const gtk::ProfileFolders profile = gtk::prepare_profile(context_, cache_folder_);
         if (!profile_lock_) {
             profile_lock_ = ProfileLock::take(profile.data, profile_lock_patience);
             if (!profile_lock_) throw ProfileInUse{profile.data};
@@ -230,7 +244,7 @@ void GtkShell::open_main_window(WindowGeneration window) {
                 post(event::ProfileUnwritable{folder, std::move(why)});
             });
         }
-        engine_ = gtk::create_web_engine(context_, profile);
+        engine_ = gtk::create_web_engine(context_, profile, page_sandbox());
 #ifdef VIMORA_AUTOMATION
         automation_ = gtk::allow_automation(
             engine_.context.get(),
@@ -293,6 +307,49 @@ void GtkShell::load_application_document(WindowGeneration window) {
 std::filesystem::path GtkShell::rules_fallback_folder() {
     if (!rules_fallback_) rules_fallback_.emplace("aroven-vimora-rules-");
     return rules_fallback_->path();
+}
+
+// Why the engine's sandbox cannot show the page process this Wayland display, or nothing. The engine
+// binds the display's socket into the sandbox by its name within the runtime folder: a socket named
+// by a path of its own is looked for in the wrong place, and the page process then ends at once.
+std::optional<std::string> wayland_display_out_of_reach() {
+#ifdef GDK_WINDOWING_WAYLAND
+    if (!GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) return std::nullopt;
+    const char* name = g_getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || name[0] != '/') return std::nullopt;
+    return std::string{"the Wayland display is named by a path of its own ("} + name + ")";
+#else
+    return std::nullopt;
+#endif
+}
+
+// The page process runs in the engine's sandbox, except
+// - where bubblewrap cannot make its namespaces (asked once), or the display cannot be reached from
+//   it: the engine could start no page process there at all, and the person would see only the
+//   page-process failure;
+// - while assistive technology is on: this engine's D-Bus filter keeps from the sandboxed page
+//   process the accessibility registry's news of listeners that arrive after it started (its rule
+//   names a bus name that does not exist), so a screen reader started or restarted while the window
+//   is open would hear nothing of the page. Measured: a listener registered before the page process
+//   started hears it, one registered after hears nothing.
+// Each is said once on stderr.
+bool GtkShell::page_sandbox() {
+    if (!sandbox_refused_) {
+        sandbox_refused_ = why_no_page_sandbox().value_or(wayland_display_out_of_reach().value_or(""));
+        if (!sandbox_refused_->empty())
+            std::fprintf(stderr,
+                         "aroven-vimora: the page runs outside the engine's sandbox, which cannot start here: %s\n",
+                         sandbox_refused_->c_str());
+    }
+    if (!sandbox_refused_->empty()) return false;
+    const bool assisted = gtk::assistive_technology_on(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
+    if (assisted && !told_assisted_) {
+        std::fprintf(stderr,
+                     "aroven-vimora: the page runs outside the engine's sandbox while assistive technology is "
+                     "on, so that a screen reader started later still hears it\n");
+        told_assisted_ = true;
+    }
+    return !assisted;
 }
 
 PageAnswer GtkShell::receive(std::optional<std::string_view> body) {

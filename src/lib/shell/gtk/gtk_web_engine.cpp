@@ -73,24 +73,27 @@ void allow_custom_animation_frame_rates(WebKitSettings* settings) {
 
 }  // namespace
 
-ProfileFolders prepare_profile(const ApplicationContext& context) {
+ProfileFolders prepare_profile(const ApplicationContext& context, const std::filesystem::path& cache) {
     const std::string id{context.config.identity.identifier};
     const String data_dir{g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr)};
-    const String cache_dir{g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr)};
 
     // The profile holds health data (the emergency contact, the risk result, the schedule): only its
     // owner may read it. A folder that cannot hold it ends the start here, before a page could take a
     // save that would be lost.
     make_private_folder(data_dir.get());
-    make_private_folder(cache_dir.get());
-    return {data_dir.get(), cache_dir.get()};
+    make_private_folder(cache);
+    return {data_dir.get(), cache};
 }
 
-WebEngine create_web_engine(const ApplicationContext& context, const ProfileFolders& folders) {
+WebEngine create_web_engine(const ApplicationContext& context, const ProfileFolders& folders, bool sandboxed) {
     WebEngine engine;
     engine.data_manager = adopt(webkit_website_data_manager_new(
         "base-data-directory", folders.data.c_str(), "base-cache-directory", folders.cache.c_str(), nullptr));
     engine.context = adopt(webkit_web_context_new_with_website_data_manager(engine.data_manager.get()));
+    // The page process then sees none of the person's files, the profile included: the documents
+    // come from this process's memory and page storage is kept by the network helper. It must be
+    // set before the context starts its first page process.
+    webkit_web_context_set_sandbox_enabled(engine.context.get(), sandboxed ? TRUE : FALSE);
     // One document with inline style and script: memory caches would only cost memory.
     webkit_web_context_set_cache_model(engine.context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     serve_private_origin(engine.context.get(), context.config.origin.scheme, context.documents);

@@ -16,8 +16,7 @@ struct WebEngine {
     String rule_store_dir;  // compiled content rule lists, beside the engine's cache
 };
 
-// The profile under the user's data folder and its cache under the cache folder, both named by the
-// application's identifier.
+// The profile under the user's data folder, named by the application's identifier, and its cache.
 struct ProfileFolders {
     std::filesystem::path data;
     std::filesystem::path cache;
@@ -25,11 +24,12 @@ struct ProfileFolders {
 
 // Both folders made readable by the user alone and proven writable, else UnusableFolder is thrown,
 // naming the folder.
-ProfileFolders prepare_profile(const ApplicationContext& context);
+ProfileFolders prepare_profile(const ApplicationContext& context, const std::filesystem::path& cache);
 
 // A persistent profile in `folders`, and an engine context that serves the private origin from
-// `context.documents`, which must outlive the engine, and cancels every download.
-WebEngine create_web_engine(const ApplicationContext& context, const ProfileFolders& folders);
+// `context.documents`, which must outlive the engine, and cancels every download. With `sandboxed`,
+// its page processes run in the engine's sandbox.
+WebEngine create_web_engine(const ApplicationContext& context, const ProfileFolders& folders, bool sandboxed);
 
 // A web view (floating reference) that stays on the private origin `origin`: navigations elsewhere
 // and new windows are refused, permission requests denied, developer tools off, print and
