@@ -79,7 +79,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# Depends comes from the executable's shared libraries (dpkg-shlibdeps, Debian's dpkg-dev).
+# Depends comes from the executable's shared libraries (dpkg-shlibdeps, Debian's dpkg-dev), and
+# names what the page process's sandbox runs besides: the engine library depends on both today, but
+# the program relies on them itself, so a package manager must keep them for it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The page is Chinese with emoji; without these fonts it shows boxes, but it still works.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-color-emoji")

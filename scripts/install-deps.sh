@@ -4,7 +4,7 @@
 set -euo pipefail
 
 want=(build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
-      fonts-noto-cjk fonts-noto-color-emoji xvfb)
+      fonts-noto-cjk fonts-noto-color-emoji xvfb bubblewrap xdg-dbus-proxy)
 for kind in "${@:-run}"; do
   case "$kind" in
     run) ;;

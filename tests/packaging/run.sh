@@ -169,8 +169,12 @@ control_fields() {
     # Compared as whole names, not patterns: names such as libstdc++6 hold regex characters.
     tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fxq "$owner" || fail "Depends lacks $owner, which ships $lib" || return 1
   done <<<"$owners"
+  # The page process's sandbox: programs the engine runs, named by no library.
+  for owner in bubblewrap xdg-dbus-proxy; do
+    tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fxq "$owner" || fail "Depends lacks $owner, which the page's sandbox runs" || return 1
+  done
 }
-check "control fields: name, version, architecture, Depends covering every needed library, Recommends" control_fields
+check "control fields: name, version, architecture, Depends covering every needed library and the sandbox's programs, Recommends" control_fields
 
 expected_files() {
   printf '%s\n' ./usr/bin/aroven-vimora \
