@@ -21,13 +21,13 @@ const probe = path.join(path.dirname(fileURLToPath(import.meta.url)), 'support/a
 const labelOf = (id) => PAGES.find((p) => p.id === id).label;
 
 // The release host on a display with a session bus and an accessibility bus, the toolkit's bridge
-// to the bus on (the other suites turn it off).
-async function hostOnTheBus(t) {
+// to the bus on (the other suites turn it off); with `screenReader`, the bus says one is on.
+async function hostOnTheBus(t, { screenReader = false } = {}) {
   const display = await startDisplay({ width: 1400, height: 900 });
   teardown(t, () => display.stop());
   const profile = await makeProfile();
   teardown(t, () => profile.remove());
-  const { env, extra } = await onTheAccessibilityBus(t, display, profile);
+  const { env, extra } = await onTheAccessibilityBus(t, display, profile, { screenReader });
 
   const host = launchHost({ display, profile, env: extra });
   teardown(t, async () => { host.kill(); await host.exited; });
@@ -95,8 +95,10 @@ async function listenTo(t, env, pid) {
   return ears;
 }
 
+// On the desktop of a person who uses a screen reader; the listener starts after the window, as a
+// screen reader that is started, or starts again, while the program runs.
 test('by real key presses: the countdown and every toast are heard; Tab reaches every switch and guide card; the guide closes on Escape; the quiz and its result are heard', async (t) => {
-  const { display, env, host, windowId } = await hostOnTheBus(t);
+  const { display, env, host, windowId } = await hostOnTheBus(t, { screenReader: true });
   const ears = await listenTo(t, env, host.pid);
   await xdotool(display, 'windowfocus', '--sync', windowId);
   const key = (k) => xdotool(display, 'key', k);

@@ -12,7 +12,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { automationBin, closeWithEscape, findWindow, launchHost, makeProfile, startDisplay, teardown } from './lib/harness.mjs';
+import {
+  automationBin, closeWithEscape, findWindow, launchHost, makeProfile, programLines, startDisplay, teardown,
+} from './lib/harness.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -43,7 +45,7 @@ test('a start logs nothing on the way to app.html, and the redirect script runs 
 
   const output = `${host.stdout()}${host.stderr()}`;
   const probed = output.split('\n').filter((line) => line.startsWith('vimora-probe: '));
-  const logged = output.split('\n').filter((line) => line.trim() !== '' && !line.startsWith('vimora-probe: '));
+  const logged = programLines(output).filter((line) => !line.startsWith('vimora-probe: '));
   assert.deepEqual(logged, [], `nothing is logged:\n${output}`);
   assert.equal(probed.length, 1, `one script is handed to the window:\n${output}`);
   assert.match(probed[0], /^vimora-probe: ran in vimora:\/\/app\/(app\.html)?: ok$/);

@@ -6,7 +6,7 @@
 // that such an input holds no device, are the only lines tolerated on standard error.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeProfile, teardown } from './lib/harness.mjs';
+import { makeProfile, programLines, teardown } from './lib/harness.mjs';
 import { seatCriticals, startWeston } from './lib/sessions.mjs';
 import { launchProbed, probeInputWarnings } from './support/probe.mjs';
 import { endsWithin, openModeList, watchFirstFrames } from './support/desktop.mjs';
@@ -28,8 +28,8 @@ async function launch(t) {
 }
 
 const ownWindow = async (host) => (await weston.toplevels()).find((v) => v.pid === host.pid);
-const unexpectedLines = (host) => host.stderr().split('\n')
-  .filter((line) => line.trim() !== '' && !seatCriticals.test(line) && !probeInputWarnings.test(line));
+const unexpectedLines = (host) => programLines(host.stderr())
+  .filter((line) => !seatCriticals.test(line) && !probeInputWarnings.test(line));
 
 test('the window: first frames in the page colour, nothing painted around it, its title and app id; SIGTERM ends with 0', async (t) => {
   let host;

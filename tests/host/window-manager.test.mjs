@@ -8,8 +8,8 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import {
-  APP_CLASS, findWindow, makeProfile, screenshotDisplay, startDisplay, teardown, waitFor, windowGeometry,
-  xdotool, xprop,
+  APP_CLASS, findWindow, makeProfile, programLines, screenshotDisplay, startDisplay, teardown,
+  waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
 import { startWindowManager } from './lib/sessions.mjs';
 import { launchProbed } from './support/probe.mjs';
@@ -37,7 +37,7 @@ async function launch(t) {
   return host;
 }
 
-const stderrLines = (host) => host.stderr().split('\n').filter((line) => line.trim() !== '');
+const stderrLines = (host) => programLines(host.stderr());
 
 test('the window: first frames in the page colour, nothing painted around it, decorated, titled and classed; SIGTERM ends with 0', async (t) => {
   let host;

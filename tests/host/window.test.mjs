@@ -9,8 +9,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import {
-  APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, startDisplay,
-  sleep, startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
+  APP_CLASS, closeWithEscape, countWindows, findWindow, launchHost, makeProfile, programLines,
+  sleep, startDisplay, startSessionBus, teardown, waitFor, windowGeometry, xdotool, xprop,
 } from './lib/harness.mjs';
 import { buildHelper, launchProbed } from './support/probe.mjs';
 import { clickOnScreen, endsWithin, openModeList } from './support/desktop.mjs';
@@ -136,6 +136,6 @@ for (const [popup, open] of POPUPS) {
     await host.whenLoaded(1);
     await open(host, clickOnScreen(display, await findWindow(display, { pid: host.pid, host })));
     assert.deepEqual(await endsWithin(host, 'SIGTERM', 5000), { code: 0, signal: null });
-    assert.equal(host.stderr().trim(), '');
+    assert.deepEqual(programLines(host.stderr()), []);
   });
 }

@@ -11,8 +11,9 @@
 //   startDisplay({width, height})     → Display { name, pid, env, stop() }. Starts Xvfb (scripts/xvfb.sh)
 //                                     on a display number the server picks itself,
 //                                     so any number of suites run side by side.
-//   makeProfile()                     → Profile { root, home, dataHome, cacheHome, env,
-//                                     storageDir, remove() }: temporary HOME and XDG folders; env
+//   makeProfile({parent})             → Profile { root, home, dataHome, cacheHome, env,
+//                                     storageDir, remove() }: temporary HOME and XDG folders (in
+//                                     the system's temporary folder unless `parent` says); env
 //                                     also points D-Bus at a bus that does not exist, so a host
 //                                     under test never meets another instance.
 //   hostEnv(display, profile, extra)  → the environment a host runs with: the display's session
@@ -165,8 +166,8 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
   };
 }
 
-export async function makeProfile() {
-  const root = await mkdtemp(path.join(os.tmpdir(), 'vimora-host-test-'));
+export async function makeProfile({ parent = os.tmpdir() } = {}) {
+  const root = await mkdtemp(path.join(parent, 'vimora-host-test-'));
   const dirs = Object.fromEntries(['home', 'data', 'cache', 'config', 'runtime'].map((d) => [d, path.join(root, d)]));
   for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
   await chmod(dirs.runtime, 0o700);
@@ -189,6 +190,14 @@ export async function makeProfile() {
   };
 }
 
+// What the engine's sandboxed page process says on standard error where the session has no bus (the
+// test sessions point D-Bus at one that does not exist): not the program's words.
+export const engineWithoutBus = new RegExp('^(\\*\\* )?\\((process|WebKitWebProcess):\\d+\\): (WARNING|Gdk-WARNING) \\*\\*: [\\d:.]+: '
+  + "(Failed to connect to bus: Could not connect: No such file or directory|Can't connect to a11y bus: Could not connect: "
+  + 'No such file or directory|Settings portal not found: .*)$');
+// The lines of `text` (standard error) that are not empty and not the engine's words above.
+export const programLines = (text) => text.split('\n').filter((line) => line.trim() !== '' && !engineWithoutBus.test(line));
+
 export function hostEnv(display, profile, extra = {}) {
   const env = { ...process.env, NO_AT_BRIDGE: '1', ...profile.env, ...extra };
   // The session the display stands for, and no other: an X display or a Wayland socket.
@@ -196,6 +205,12 @@ export function hostEnv(display, profile, extra = {}) {
   delete env.WAYLAND_DISPLAY;
   if (display) Object.assign(env, display.env);
   for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
+  // The engine's sandbox shows the page process only the system's folders and those named in
+  // LD_LIBRARY_PATH: the folders of the test's own modules, loaded into every process of the program,
+  // go there, so that the page process loads them as the other processes do.
+  const modules = [env.GTK_MODULES, env.LD_PRELOAD].filter(Boolean).join(':').split(/[:\s]+/)
+    .filter((file) => path.isAbsolute(file)).map((file) => path.dirname(file));
+  if (modules.length) env.LD_LIBRARY_PATH = [...new Set([...modules, ...(env.LD_LIBRARY_PATH ?? '').split(':')])].filter(Boolean).join(':');
   return env;
 }
 

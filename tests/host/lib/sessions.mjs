@@ -105,7 +105,9 @@ export async function startWeston({ width = 1600, height = 1000 } = {}) {
     kind: 'wayland',
     pid: weston.child.pid,
     runtimeDir,
-    env: { WAYLAND_DISPLAY: socket, GDK_BACKEND: 'wayland' },
+    // As a desktop session gives it: the socket named within the session's runtime folder, which
+    // the program then shares with the compositor (the engine's sandbox finds the socket there).
+    env: { XDG_RUNTIME_DIR: runtimeDir, WAYLAND_DISPLAY: socketName, GDK_BACKEND: 'wayland' },
     sceneGraph,
     toplevels: async () => parseSceneGraph(await sceneGraph()).filter((v) => v.role === 'xdg_toplevel'),
     popups: async () => parseSceneGraph(await sceneGraph()).filter((v) => v.role === 'xdg_popup').length,

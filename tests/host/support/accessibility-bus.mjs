@@ -27,15 +27,21 @@ export async function startAccessibilityBus(env) {
 }
 
 // A session bus and an accessibility bus for a host of test t on `display` with `profile`, both
-// ended with the test. → { env: the whole environment (for the probe), extra: what a host launched
-// with launchHost or launchProbed needs besides its usual one (the toolkit's bridge to the bus on,
-// which the other tests turn off) }
-export async function onTheAccessibilityBus(t, display, profile) {
+// ended with the test; with `screenReader`, the bus says a screen reader is on, as it does on the
+// desktop of a person who uses one. → { env: the whole environment (for the probe), extra: what a
+// host launched with launchHost or launchProbed needs besides its usual one (the toolkit's bridge to
+// the bus on, which the other tests turn off) }
+export async function onTheAccessibilityBus(t, display, profile, { screenReader = false } = {}) {
   const bus = await startSessionBus(profile);
   teardown(t, () => bus.stop());
   const extra = { ...bus.env, NO_AT_BRIDGE: undefined, GSETTINGS_BACKEND: 'memory' };
   const env = hostEnv(display, profile, extra);
   const a11yBus = await startAccessibilityBus(env);
   teardown(t, () => a11yBus.stop());
+  if (screenReader) {
+    await run('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
+      'org.freedesktop.DBus.Properties.Set', 'string:org.a11y.Status', 'string:ScreenReaderEnabled',
+      'variant:boolean:true'], { env });
+  }
   return { env, extra };
 }

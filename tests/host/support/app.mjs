@@ -90,10 +90,15 @@ export async function resizeWindow(display, width, height) {
   await xdotool(display, 'windowsize', '--sync', windowId, width, height);
 }
 
-// Builds the page-zoom module into `dir` and returns the environment that loads it with `zoom`.
+// Builds the page-zoom module into a folder of its own in `dir` and returns the environment that
+// loads it with `zoom`. Its own: the folder of a module is bound into the page process's sandbox
+// read-only (lib/harness.mjs), and over a runtime folder inside it that would keep the engine's
+// D-Bus filter from making its socket there.
 export async function pageZoomEnv(dir, zoom) {
   const source = path.join(here, 'page-zoom-module.c');
-  const library = path.join(dir, 'page-zoom-module.so');
+  const modules = path.join(dir, 'modules');
+  await mkdir(modules, { recursive: true });
+  const library = path.join(modules, 'page-zoom-module.so');
   const { stdout } = await run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']);
   await run('cc', ['-shared', '-fPIC', '-O2', '-Wall', '-Wextra', '-Werror', '-o', library, source,
     ...stdout.trim().split(/\s+/)]);

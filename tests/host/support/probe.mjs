@@ -122,20 +122,29 @@ export async function launchProbed({ bin = releaseBin, display, profile, env = {
 // What GDK says of an input put through by the probe where no seat gives it a device.
 export const probeInputWarnings = /^\(.*\): Gdk-WARNING \*\*: [\d:.]+: Event with type \d+ not holding a GdkDevice\. It is most likely synthesized outside Gdk\/GTK\+$/;
 
-// The engine's helpers among the children of `pid`, by kind: { web: [pids], network: [pids] }.
+// The engine's helpers among the processes below `pid`, by kind: { web: [pids], network: [pids] }.
+// Found by the program each runs, at any depth: the page process runs under bubblewrap (two of its
+// processes between it and the program) when it is sandboxed.
 export async function helpersOf(pid) {
-  const found = { web: [], network: [] };
+  const parents = new Map();
   for (const entry of await readdir('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (parent !== pid) continue;
-      const cmdline = await readFile(`/proc/${entry}/cmdline`, 'utf8');
-      if (cmdline.includes('WebKitWebProcess')) found.web.push(Number(entry));
-      if (cmdline.includes('WebKitNetworkProcess')) found.network.push(Number(entry));
+      const program = path.basename((await readFile(`/proc/${entry}/cmdline`, 'utf8')).split('\0')[0]);
+      parents.set(Number(entry), { parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), program });
     } catch { /* gone meanwhile */ }
   }
+  const found = { web: [], network: [] };
+  const visit = (of) => {
+    for (const [child, { parent, program }] of parents) {
+      if (parent !== of) continue;
+      if (program === 'WebKitWebProcess') found.web.push(child);
+      if (program === 'WebKitNetworkProcess') found.network.push(child);
+      visit(child);
+    }
+  };
+  visit(pid);
   return found;
 }
 
