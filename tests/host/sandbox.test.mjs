@@ -7,14 +7,14 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
-import { chmod, mkdir, readFile, readdir, readlink, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readdir, readlink, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { APP_CLASS, launchHost, makeProfile, releaseBin, startDisplay, teardown, waitFor } from './lib/harness.mjs';
 import { startWeston } from './lib/sessions.mjs';
 import { onTheAccessibilityBus } from './support/accessibility-bus.mjs';
-import { launchProbed } from './support/probe.mjs';
+import { descendantsOf, helpersOf, launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 
@@ -29,27 +29,7 @@ const OUTSIDE_BECAUSE = {
 };
 const saysOutside = (host) => host.stderr().split('\n').filter((line) => / outside the engine's sandbox/.test(line));
 
-// The processes below `pid`, each as { pid, name } with the name of its program.
-async function descendants(pid) {
-  const parents = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const name = (await readFile(`/proc/${entry}/cmdline`, 'utf8')).split('\0')[0];
-      parents.set(Number(entry), { parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), name });
-    } catch { /* gone meanwhile */ }
-  }
-  const below = [];
-  const visit = (of) => {
-    for (const [child, { parent, name }] of parents) {
-      if (parent === of) { below.push({ pid: child, name: path.basename(name) }); visit(child); }
-    }
-  };
-  visit(pid);
-  return below;
-}
-const pageProcessOf = (pid) => waitFor(async () => (await descendants(pid)).find((p) => p.name === 'WebKitWebProcess')?.pid,
+const pageProcessOf = (pid) => waitFor(async () => (await helpersOf(pid)).web[0],
   { timeout: 20000, what: 'the page process' });
 const mountsOf = (pid) => readlink(`/proc/${pid}/ns/mnt`);
 // Running: neither gone nor ended and waiting to be reaped.
@@ -139,13 +119,13 @@ for (const { screenReader, sandboxed } of [{ screenReader: false, sandboxed: tru
     const said = saysOutside(host);
     if (sandboxed) {
       assert.deepEqual(said, []);
-      await waitFor(async () => (await descendants(host.pid)).some((p) => p.name === 'xdg-dbus-proxy'),
+      await waitFor(async () => (await descendantsOf(host.pid)).some((p) => p.program === 'xdg-dbus-proxy'),
         { timeout: 10000, what: 'the sandbox\'s D-Bus filter' });
     } else {
       assert.equal(said.length, 1, `one line: ${said}`);
       assert.match(said[0], OUTSIDE_BECAUSE.assisted);
     }
-    const tree = (await descendants(host.pid)).map((p) => p.pid);
+    const tree = (await descendantsOf(host.pid)).map((p) => p.pid);
     host.kill('SIGTERM');
     assert.deepEqual(await host.exited, { code: 0, signal: null }, host.stderr());
     const left = tree.filter(running);

@@ -122,10 +122,8 @@ export async function launchProbed({ bin = releaseBin, display, profile, env = {
 // What GDK says of an input put through by the probe where no seat gives it a device.
 export const probeInputWarnings = /^\(.*\): Gdk-WARNING \*\*: [\d:.]+: Event with type \d+ not holding a GdkDevice\. It is most likely synthesized outside Gdk\/GTK\+$/;
 
-// The engine's helpers among the processes below `pid`, by kind: { web: [pids], network: [pids] }.
-// Found by the program each runs, at any depth: the page process runs under bubblewrap (two of its
-// processes between it and the program) when it is sandboxed.
-export async function helpersOf(pid) {
+// The processes below `pid`, at any depth, each as { pid, program } (the name of the program it runs).
+export async function descendantsOf(pid) {
   const parents = new Map();
   for (const entry of await readdir('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -135,28 +133,21 @@ export async function helpersOf(pid) {
       parents.set(Number(entry), { parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), program });
     } catch { /* gone meanwhile */ }
   }
-  const found = { web: [], network: [] };
+  const below = [];
   const visit = (of) => {
     for (const [child, { parent, program }] of parents) {
-      if (parent !== of) continue;
-      if (program === 'WebKitWebProcess') found.web.push(child);
-      if (program === 'WebKitNetworkProcess') found.network.push(child);
-      visit(child);
+      if (parent === of) { below.push({ pid: child, program }); visit(child); }
     }
   };
   visit(pid);
-  return found;
+  return below;
 }
 
-// Saves an emergency contact through the page's own field and button of a probed host; returns what
-// page storage then holds.
-export const saveContact = (host, contact) => host.run((value) => {
-  navTo('sos');
-  document.getElementById('emergencyContact').value = value;
-  document.querySelector('#page-sos .btn-save').click();
-  return localStorage.getItem('emergencyContact');
-}, contact);
-// The saved-contact line the page shows.
-export const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
-
-export { sleep };
+// The engine's helpers among the processes below `pid`, by kind: { web: [pids], network: [pids] }.
+// Found by the program each runs, at any depth: the page process runs under bubblewrap (two of its
+// processes between it and the program) when it is sandboxed.
+export async function helpersOf(pid) {
+  const below = await descendantsOf(pid);
+  const running = (program) => below.filter((p) => p.program === program).map((p) => p.pid);
+  return { web: running('WebKitWebProcess'), network: running('WebKitNetworkProcess') };
+}
