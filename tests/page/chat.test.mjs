@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { enterText, inPage } from './raw-strings.mjs';
-import { goTo, restartWith, setRandom, sharedApp, storedItems } from './session.mjs';
+import { restartWith } from './harness.mjs';
+import { goTo, setRandom, sharedApp, storedItems } from './session.mjs';
 import { ADVISOR } from '../shared/app-facts.mjs';
 
 const app = sharedApp({ random: 0 });

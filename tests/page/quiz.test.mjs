@@ -2,8 +2,8 @@
 // risk line in its two wordings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf } from './harness.mjs';
-import { enterPage, relaunch, restartWith, spyOnStorage, storageCalls, MARKUP, markupWasParsed, RGB } from './lib-features.mjs';
+import { openApp, restartWith, storageOf } from './harness.mjs';
+import { enterPage, spyOnStorage, storageCalls, MARKUP, markupWasParsed, RGB } from './lib-features.mjs';
 
 // The three bands as a person tells them apart: the name (also what is stored) and its colour.
 const LEVELS = {
@@ -116,7 +116,7 @@ test('entering the page starts at question 1 and each answer shows the next with
 test('answer sequences give the total, level, index, result box and stored result', async (t) => {
   const { page, context } = await openApp(t);
   await spyOnStorage(context);
-  await relaunch(page);
+  await restartWith(page);
   await enterPage(page, 'quiz');
   for (const s of SEQUENCES) {
     const level = LEVELS[s.level];
@@ -229,7 +229,7 @@ test('the risk line: initial link, the after-quiz wording, and the start-up word
   assert.deepEqual(await initial(), { text: '低风险 · 上次评估得分 3/24', link: null });
 
   await spyOnStorage(context);
-  await relaunch(page);
+  await restartWith(page);
   assert.deepEqual(await initial(), { text: '低风险 · 得分 3/24', link: null });
   const reads = (await storageCalls(page)).filter((c) => c[1] === 'riskLevel' || c[1] === 'riskScore');
   assert.deepEqual(reads, [['get', 'riskLevel'], ['get', 'riskScore']]);

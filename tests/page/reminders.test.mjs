@@ -2,8 +2,8 @@
 // are saved to page storage and loaded back at start-up.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf, REMINDER_KEYS as KEYS } from './harness.mjs';
-import { enterPage, relaunch, restartWith, toastNow, spyOnStorage, storageCalls } from './lib-features.mjs';
+import { openApp, restartWith, storageOf, toastState, REMINDER_KEYS as KEYS } from './harness.mjs';
+import { enterPage, spyOnStorage, storageCalls } from './lib-features.mjs';
 
 /** The page's own table of reminders as it stands, a copy. */
 function records(page) {
@@ -80,10 +80,10 @@ test('switches flip in memory only: they survive leaving the page, are never sto
   await enterPage(page, 'dashboard');
   await enterPage(page, 'reminders');
   assert.deepEqual(await rows(page), drawn(flipped));
-  assert.deepEqual(await toastNow(page), { text: '', kind: 'toast', shown: false }, 'no toast for a switch');
+  assert.deepEqual(await toastState(page), { text: '', kind: 'toast', shown: false }, 'no toast for a switch');
   assert.deepEqual(await storageOf(page), {});
 
-  await relaunch(page);
+  await restartWith(page);
   await enterPage(page, 'reminders');
   assert.deepEqual(await rows(page), drawn(builtIn));
 });
@@ -121,10 +121,10 @@ test('saveReminders stores exactly what the fields report, in order, and they co
       await page.locator('#page-reminders .btn-save').click();
       assert.deepEqual(await storageCalls(page), KEYS.map((k, i) => ['set', k, c.typed[i]]));
       assert.deepEqual(await storageOf(page), Object.fromEntries(KEYS.map((k, i) => [k, c.typed[i]])));
-      assert.deepEqual(await toastNow(page), { text: '提醒设置已保存', kind: 'toast success', shown: true });
+      assert.deepEqual(await toastState(page), { text: '提醒设置已保存', kind: 'toast success', shown: true });
       assert.deepEqual(await fields(page), c.typed, 'saving leaves the fields alone');
 
-      await relaunch(page);
+      await restartWith(page);
       assert.deepEqual(await fields(page), c.restored);
     });
   }
