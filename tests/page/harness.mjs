@@ -48,6 +48,8 @@ if (testLimit > 0) {
 
 async function serve(route) {
   const url = new URL(route.request().url());
+  // Empty and not an error, so that the page logs nothing for it (imagesSettled).
+  if (url.pathname === FENCE_PATH) return route.fulfill({ status: 204 });
   if (url.pathname === '/blank') {
     return route.fulfill({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title>' });
   }
@@ -268,6 +270,24 @@ export async function until(page, fn, arg, { timeout = 5000, interval = 25 } = {
     if (Date.now() > deadline) throw new Error(`condition not met within ${timeout} ms: ${fn}; last value ${JSON.stringify(last)}`);
     await new Promise((resolve) => setTimeout(resolve, interval));
   }
+}
+
+/** Where the page asks for the image of imagesSettled; nothing else asks for it. */
+export const FENCE_PATH = '/image-fence';
+
+/**
+ * Waits until an image the page asks for now has been answered. An image's load or error comes in
+ * real time, through the route in Node, which the paused page clock does not hold back; the route
+ * answers in the order it is asked: once this image has its answer, every image asked for before has.
+ */
+export async function imagesSettled(page) {
+  await page.evaluate((path) => {
+    window.__imagesSettled = false;
+    const fence = new Image();
+    fence.onload = fence.onerror = () => { window.__imagesSettled = true; };
+    fence.src = path;
+  }, FENCE_PATH);
+  await until(page, () => window.__imagesSettled);
 }
 
 /** Waits until no CSS animation or transition runs on the element that `selector` names. */

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ORIGIN, restartWith, toastState } from './harness.mjs';
+import { FENCE_PATH, ORIGIN, imagesSettled, restartWith, toastState } from './harness.mjs';
 import { enterText, inPage, isWellFormed } from './raw-strings.mjs';
 import { goTo, sharedApp, storedItems } from './session.mjs';
 
@@ -47,7 +47,7 @@ function watch(page) {
   const requests = [];
   page.on('request', (r) => {
     const { pathname } = new URL(r.url());
-    if (!r.url().startsWith(ORIGIN) || !['/app.html', '/blank', '/'].includes(pathname)) requests.push(r.url());
+    if (!r.url().startsWith(ORIGIN) || !['/app.html', '/blank', '/', FENCE_PATH].includes(pathname)) requests.push(r.url());
   });
   const census = () => inPage(page, () => ({
     pwned: window.__pwned ?? 0,
@@ -65,9 +65,9 @@ function watch(page) {
     async start() { baseline = (await census()).elements; },
     /** Checks the current document at once: an element made from a payload shows up here. */
     check: inspect,
-    /** Checks again after a real pause, in which the load of an image would have failed. */
+    /** Checks again once an image made from a payload would have failed to load. */
     async settle(what) {
-      await sleep(250);
+      await imagesSettled(page);
       await inspect(what);
     },
   };

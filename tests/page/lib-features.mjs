@@ -1,6 +1,6 @@
 // Helpers shared by the SOS, reminders and risk-assessment suites: switching pages the way a user
 // does, watching the toast, and spying on page storage.
-import { until } from './harness.mjs';
+import { imagesSettled } from './harness.mjs';
 import { THEME, rgb } from '../shared/theme.mjs';
 
 /** Clicks the sidebar button of a page, as the user would. */
@@ -71,16 +71,7 @@ export const MARKUP = '<img src=x onerror="window.__pwned=1">&amp; <b>bold</b>';
  * ids, where the page shows stored or typed text.
  */
 export async function markupWasParsed(page, ids) {
-  // The trap's image reports its error in real time, through the route in Node, which the paused
-  // page clock does not hold back. An image asked for now, after it, reports its own error after
-  // it: once that has come, so has the trap's.
-  await page.evaluate(() => {
-    window.__fenced = false;
-    const fence = new Image();
-    fence.onerror = () => { window.__fenced = true; };
-    fence.src = 'x?fence';
-  });
-  await until(page, () => window.__fenced);
+  await imagesSettled(page);
   return page.evaluate((ids) => Boolean(window.__pwned)
     || ids.some((id) => document.getElementById(id).querySelector('img, b') !== null), ids);
 }
