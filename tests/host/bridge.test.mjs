@@ -5,6 +5,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
+import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
 const shared = sharedSession();
@@ -79,8 +80,9 @@ test('the store answers fetches with the documents, the origin and no content po
 test('navigations away from the private origin and new windows are refused', async () => {
   await shared.session.execute(() => { window.__stay = 'here'; });
   for (const target of ['file:///etc/hostname', 'https://example.com/', 'vimora://other/app.html', 'about:blank']) {
+    await watchLeaving(shared.session);
     await shared.session.execute((url) => { location.href = url; }, target);
-    await sleep(300);
+    assert.equal(await navigationsAnswered(shared.session), 0, `${target}: the document never started to leave`);
     assert.equal(await shared.session.execute(() => `${location.href} ${window.__stay}`), 'vimora://app/app.html here', target);
   }
   assert.equal(await shared.session.execute(() => window.open('vimora://app/app.html')), null);

@@ -13,6 +13,7 @@ import {
   countWindows, findWindow, makeProfile, releaseBin, requireBuilt, sharedSession, sleep, startDisplay,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
+import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
 import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
 import { buildHelper, launchProbed } from './support/probe.mjs';
@@ -93,7 +94,8 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
         document.body.append(a);
       }, url);
       await shared.session.click('#away');
-      await shared.session.execute(() => document.getElementById('away').remove());
+      // Gone with its document where the click led on (the control below).
+      await shared.session.execute(() => document.getElementById('away')?.remove()).catch(() => {});
     },
     form: (url) => shared.session.execute((u) => {
       const form = Object.assign(document.createElement('form'), { action: u, method: 'get' });
@@ -108,12 +110,26 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
   };
   for (const [way, go] of Object.entries(ways)) {
     for (const url of targets) {
+      await watchLeaving(shared.session);
       await go(url);
-      await sleep(400);
+      assert.equal(await navigationsAnswered(shared.session), 0, `${way} to ${url}: the document never started to leave`);
       assert.equal(await stillOurs(), OURS, `${way} to ${url}`);
     }
+    await shared.session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
+    // Control: the same way to an address of the application's own origin leads the window on, so
+    // each refusal above answered a navigation that was asked for.
+    const own = `vimora://app/app.html?${way}`;
+    await go(own);
+    await waitFor(async () => {
+      // A form sent by GET puts its own (empty) query in place of the address's.
+      try { return await shared.session.execute(() => location.href.startsWith('vimora://app/app.html?') && window.__marker === undefined); } catch { return false; }
+    }, { timeout: 10000, what: `the control: ${way} to ${own}` });
+    await shared.session.execute(() => location.replace('vimora://app/app.html'));
+    await waitFor(async () => {
+      try { return (await shared.session.execute(() => `${location.href} ${document.readyState}`)) === 'vimora://app/app.html complete'; } catch { return false; }
+    }, { timeout: 10000, what: 'app.html again' });
+    await mark();
   }
-  await shared.session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
 });
 
 async function drop(uri) {
