@@ -5,6 +5,7 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
+import { sendThroughBridge } from './support/bridge.mjs';
 import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
@@ -29,22 +30,9 @@ test('the bridge is installed in the top document only', async () => {
   })), 'undefined');
 });
 
-// A request as the page's side of the bridge carries it to the bridge's own script world, with any
-// body instead of the one vimoraHost.close() sends; resolves or rejects with the host's answer.
-const sendThroughBridge = (body) => shared.session.executeAsync((b) => new Promise((resolve, reject) => {
-  const id = `test ${Math.random()}`;
-  document.addEventListener('vimora-host-answer', function listen(event) {
-    const answer = JSON.parse(event.detail);
-    if (answer.id !== id) return;
-    document.removeEventListener('vimora-host-answer', listen);
-    if (answer.error === null) resolve('accepted'); else reject(new Error(answer.error));
-  });
-  document.dispatchEvent(new CustomEvent('vimora-host-request', { detail: JSON.stringify({ id, body: b }) }));
-}), body);
-
 test('requests other than close are refused and the window stays open', async () => {
   for (const request of ['open', 'close ', 'CLOSE', '', { close: true }, 1, null]) {
-    await assert.rejects(sendThroughBridge(request), /refused/, `request ${JSON.stringify(request)}`);
+    await assert.rejects(sendThroughBridge(shared.session, request), /refused/, `request ${JSON.stringify(request)}`);
   }
   // Carriers that are not a request at all are dropped without an answer.
   await shared.session.execute(() => {
@@ -53,7 +41,7 @@ test('requests other than close are refused and the window stays open', async ()
     }
   });
   // A request sent after them is answered only once the host has handled them: in order.
-  await assert.rejects(sendThroughBridge('open'), /refused/);
+  await assert.rejects(sendThroughBridge(shared.session, 'open'), /refused/);
   assert.equal(await countWindows(shared.display), 1);
   assert.equal(await shared.session.execute(() => 1 + 1), 2);
 });

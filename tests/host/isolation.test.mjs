@@ -13,6 +13,7 @@ import {
   countWindows, findWindow, makeProfile, releaseBin, requireBuilt, sharedSession, sleep, startDisplay,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
+import { sendThroughBridge } from './support/bridge.mjs';
 import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
 import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
@@ -193,8 +194,10 @@ test('a close request sent on a frame\'s own document does not reach the host; o
       results.page = `handler:${typeof window.webkit?.messageHandlers?.vimora}`;
       return results;
     }).catch((e) => ({ gone: e.message }));
-    const ended = await Promise.race([own.exited.then(() => true), sleep(1000).then(() => false)]);
-    assert.equal(ended, false, `the window closed (${JSON.stringify(seen)})`);
+    // A request sent after them is answered once the host has handled any of them that reached it;
+    // a close among them would have taken the window, and the answer with it.
+    await assert.rejects(sendThroughBridge(own, 'open'), /refused/,
+      `a later request answered, the window still there (${JSON.stringify(seen)})`);
     assert.deepEqual(seen, {
       blank: 'about:blank bridge:undefined handler:undefined',
       private: 'vimora://app/app.html bridge:undefined handler:undefined',
