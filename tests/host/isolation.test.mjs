@@ -43,34 +43,46 @@ test('documents other than the application document get no bridge; foreign docum
   const local = path.join(scratch, 'local.html');
   await writeFile(local, report);
   await mark();
-  const seen = await shared.session.executeAsync(async (sources) => {
-    const results = {};
-    const messages = [];
-    window.addEventListener('message', (e) => messages.push(e.data));
-    sources.blob = { src: URL.createObjectURL(new Blob([sources.report], { type: 'text/html' })) };
-    sources.srcdoc = { srcdoc: sources.report };
-    sources.sandboxed = { srcdoc: sources.report, sandbox: 'allow-scripts' };
-    delete sources.report;
-    for (const [name, attributes] of Object.entries(sources)) {
-      const frame = document.createElement('iframe');
-      for (const [k, v] of Object.entries(attributes)) frame.setAttribute(k, v);
-      document.body.append(frame);
-      await new Promise((resolve) => setTimeout(resolve, 700));
-      // A refused load leaves the frame's first empty document, or an opaque stand-in for it.
-      try { results[name] = `${frame.contentWindow.location.href} bridge:${typeof frame.contentWindow.vimoraHost}`; }
-      catch { results[name] = 'opaque'; }
-      frame.remove();
-    }
-    results.messages = messages;
-    results.opened = ['about:blank', 'data:text/html,x', sources.http.src, sources.file.src].map((url) => window.open(url));
-    return results;
-  }, {
-    report,
+  const sources = {
     blank: {},
     data: { src: `data:text/html,${encodeURIComponent(report)}` },
     http: { src: `${remote.base}/frame` },
     file: { src: `file://${local}` },
+    blob: 'blob',
+    srcdoc: { srcdoc: report },
+    sandboxed: { srcdoc: report, sandbox: 'allow-scripts' },
+  };
+  await watchLeaving(shared.session);
+  await shared.session.execute(() => {
+    window.__messages = [];
+    window.addEventListener('message', (e) => window.__messages.push(e.data));
   });
+  const seen = {};
+  for (const [name, attributes] of Object.entries(sources)) {
+    await shared.session.execute((a, text) => {
+      const frame = document.createElement('iframe');
+      frame.id = 'tried';
+      const set = a === 'blob' ? { src: URL.createObjectURL(new Blob([text], { type: 'text/html' })) } : a;
+      for (const [k, v] of Object.entries(set)) frame.setAttribute(k, v);
+      document.body.append(frame);
+    }, attributes, report);
+    // Once a frame asked for after it has loaded, this frame's load has had the host's answer too; let
+    // through, a document the engine makes itself or reads from this machine would be in by then, and
+    // one from the network would have been asked of the recorder.
+    assert.equal(await navigationsAnswered(shared.session), 0, `${name}: the document stays`);
+    seen[name] = await shared.session.execute(() => {
+      const frame = document.getElementById('tried');
+      let state;
+      // A refused load leaves the frame's first empty document, or an opaque stand-in for it.
+      try { state = `${frame.contentWindow.location.href} bridge:${typeof frame.contentWindow.vimoraHost}`; } catch { state = 'opaque'; }
+      frame.remove();
+      return state;
+    });
+  }
+  Object.assign(seen, await shared.session.execute((urls) => ({
+    messages: window.__messages,
+    opened: urls.map((url) => window.open(url)),
+  }), ['about:blank', 'data:text/html,x', sources.http.src, sources.file.src]));
   assert.equal(seen.blank, 'about:blank bridge:undefined', 'a same-origin empty frame has no bridge');
   for (const name of ['data', 'http', 'file', 'blob', 'srcdoc', 'sandboxed']) {
     assert.match(seen[name], /^(about:blank bridge:undefined|opaque)$/, name);
@@ -78,7 +90,7 @@ test('documents other than the application document get no bridge; foreign docum
   assert.deepEqual(seen.messages, [], 'no foreign document ran');
   assert.deepEqual(seen.opened, [null, null, null, null], 'no window opened');
   assert.deepEqual(remote.hits, [], 'nothing was fetched for a frame or a window');
-  await sleep(300);
+  // window.open answers with the new window at once: none was made, so none can map later.
   assert.equal(await countWindows(shared.display), 1);
   assert.equal(await stillOurs(), OURS);
 });
