@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { countWindows, sharedSession, waitFor } from './lib/harness.mjs';
+import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
 import { sendThroughBridge } from './support/bridge.mjs';
 import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 
@@ -73,8 +73,8 @@ test('navigations away from the private origin and new windows are refused', asy
     assert.equal(await navigationsAnswered(shared.session), 0, `${target}: the document never started to leave`);
     assert.equal(await shared.session.execute(() => `${location.href} ${window.__stay}`), 'vimora://app/app.html here', target);
   }
-  // window.open answers with the new window at once: none was made, so none can map later.
   assert.equal(await shared.session.execute(() => window.open('vimora://app/app.html')), null);
+  await sleep(300);
   assert.equal(await countWindows(shared.display), 1);
 });
 

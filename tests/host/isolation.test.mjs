@@ -90,7 +90,7 @@ test('documents other than the application document get no bridge; foreign docum
   assert.deepEqual(seen.messages, [], 'no foreign document ran');
   assert.deepEqual(seen.opened, [null, null, null, null], 'no window opened');
   assert.deepEqual(remote.hits, [], 'nothing was fetched for a frame or a window');
-  // window.open answers with the new window at once: none was made, so none can map later.
+  await sleep(300);
   assert.equal(await countWindows(shared.display), 1);
   assert.equal(await stillOurs(), OURS);
 });
