@@ -14,10 +14,11 @@ import {
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
 import { sendThroughBridge } from './support/bridge.mjs';
+import { dropOnWindow } from './support/drop.mjs';
 import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
 import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
-import { buildHelper, launchProbed } from './support/probe.mjs';
+import { launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -147,9 +148,7 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
 
 async function drop(uri) {
   const windowId = await findWindow(shared.display);
-  const { stdout } = await run(await buildHelper('xdnd-drop'), [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
-  await sleep(800);
-  return stdout.trim();
+  return dropOnWindow({ display: shared.display, windowId, page: shared.session.execute }, 550, 400, uri);
 }
 
 test('a file dropped on the window does not replace the document', async () => {
@@ -161,9 +160,11 @@ test('a file dropped on the window does not replace the document', async () => {
     document.addEventListener('dragenter', (e) => window.__dragged.push([...e.dataTransfer.types].join(',')));
   });
   // The engine takes the drag (status and data), and finishes the drop, yet the window stays.
+  await watchLeaving(shared.session);
   assert.equal(await drop(`file://${file}`), 'status=accept requests=1 finished=accept');
-  assert.ok((await shared.session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
+  assert.equal(await navigationsAnswered(shared.session), 0, 'the document never started to leave');
   assert.equal(await stillOurs(), OURS);
+  assert.ok((await shared.session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
 
   // Control: the same drop of an address on the private origin does navigate the window, so the
   // refusal above is the host's doing and not a drop that never arrived.
