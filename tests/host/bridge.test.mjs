@@ -5,6 +5,8 @@ import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { countWindows, sharedSession, sleep, waitFor } from './lib/harness.mjs';
+import { sendThroughBridge } from './support/bridge.mjs';
+import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../dist');
 const shared = sharedSession();
@@ -28,22 +30,9 @@ test('the bridge is installed in the top document only', async () => {
   })), 'undefined');
 });
 
-// A request as the page's side of the bridge carries it to the bridge's own script world, with any
-// body instead of the one vimoraHost.close() sends; resolves or rejects with the host's answer.
-const sendThroughBridge = (body) => shared.session.executeAsync((b) => new Promise((resolve, reject) => {
-  const id = `test ${Math.random()}`;
-  document.addEventListener('vimora-host-answer', function listen(event) {
-    const answer = JSON.parse(event.detail);
-    if (answer.id !== id) return;
-    document.removeEventListener('vimora-host-answer', listen);
-    if (answer.error === null) resolve('accepted'); else reject(new Error(answer.error));
-  });
-  document.dispatchEvent(new CustomEvent('vimora-host-request', { detail: JSON.stringify({ id, body: b }) }));
-}), body);
-
 test('requests other than close are refused and the window stays open', async () => {
   for (const request of ['open', 'close ', 'CLOSE', '', { close: true }, 1, null]) {
-    await assert.rejects(sendThroughBridge(request), /refused/, `request ${JSON.stringify(request)}`);
+    await assert.rejects(sendThroughBridge(shared.session, request), /refused/, `request ${JSON.stringify(request)}`);
   }
   // Carriers that are not a request at all are dropped without an answer.
   await shared.session.execute(() => {
@@ -52,7 +41,7 @@ test('requests other than close are refused and the window stays open', async ()
     }
   });
   // A request sent after them is answered only once the host has handled them: in order.
-  await assert.rejects(sendThroughBridge('open'), /refused/);
+  await assert.rejects(sendThroughBridge(shared.session, 'open'), /refused/);
   assert.equal(await countWindows(shared.display), 1);
   assert.equal(await shared.session.execute(() => 1 + 1), 2);
 });
@@ -79,8 +68,9 @@ test('the store answers fetches with the documents, the origin and no content po
 test('navigations away from the private origin and new windows are refused', async () => {
   await shared.session.execute(() => { window.__stay = 'here'; });
   for (const target of ['file:///etc/hostname', 'https://example.com/', 'vimora://other/app.html', 'about:blank']) {
+    await watchLeaving(shared.session);
     await shared.session.execute((url) => { location.href = url; }, target);
-    await sleep(300);
+    assert.equal(await navigationsAnswered(shared.session), 0, `${target}: the document never started to leave`);
     assert.equal(await shared.session.execute(() => `${location.href} ${window.__stay}`), 'vimora://app/app.html here', target);
   }
   assert.equal(await shared.session.execute(() => window.open('vimora://app/app.html')), null);

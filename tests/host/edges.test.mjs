@@ -17,7 +17,8 @@ import {
 } from './lib/harness.mjs';
 import { onTheAccessibilityBus } from './support/accessibility-bus.mjs';
 import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
-import { buildHelper, helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
+import { dropOnWindow } from './support/drop.mjs';
+import { helpersOf, launchProbed, saveContact, shownContact } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -400,8 +401,9 @@ test('the page cannot start a download, print or go full screen', async (t) => {
     }, { once: true });
   });
   await xdotool(display, 'mousemove', '--window', windowId, 600, 600, 'click', '1');
-  await waitFor(() => host.run(() => window.__fullscreen.length > 0), { timeout: 5000, what: 'the full-screen answer' });
-  await sleep(300);
+  // The request's own answer: its promise settles once the engine and the program have decided.
+  await waitFor(() => host.run(() => window.__fullscreen.some((o) => /^(entered|refused|unavailable)/.test(o))),
+    { timeout: 5000, what: 'the full-screen answer' });
   const fullscreen = await host.run(() => ({ outcome: window.__fullscreen, element: document.fullscreenElement?.tagName ?? null }));
   assert.equal(fullscreen.element, null, JSON.stringify(fullscreen));
   assert.ok(!fullscreen.outcome.includes('entered'), JSON.stringify(fullscreen));
@@ -556,11 +558,8 @@ for (const { held, pastTheBound } of [{ held: 'briefly', pastTheBound: false }, 
 // ---- Inputs ---------------------------------------------------------------------------------------
 
 async function dropOn(host, x, y, data, type) {
-  const xdndDrop = await buildHelper('xdnd-drop');
   const windowId = await findWindow(display, { pid: host.pid, host });
-  const { stdout } = await run(xdndDrop, [windowId, x, y, data, ...(type ? [type] : [])], { env: { ...process.env, ...display.env } });
-  await sleep(800);
-  return stdout.trim();
+  return dropOnWindow({ display, windowId, page: host.run }, x, y, data, type);
 }
 
 test('a dropped javascript: address runs nothing, and dropped text is only text', async (t) => {
@@ -588,7 +587,6 @@ test('a dropped javascript: address runs nothing, and dropped text is only text'
   await dropOn(host, 900, 150, markup, 'text/plain');
   const [x, y] = await centreOf(host, '#chatInput');
   await dropOn(host, x, y, markup, 'text/plain');
-  await sleep(300);
   assert.equal(await state(), 'vimora://app/app.html kept ran:0');
   assert.ok(['', markup].includes(await host.run(() => document.getElementById('chatInput').value)));
   assert.equal(await host.run(() => document.querySelectorAll('img[src="x"]').length), 0);

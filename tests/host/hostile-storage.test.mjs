@@ -6,7 +6,7 @@
 // one that is valid JSON but no object reads as "not set".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sharedSession, sleep, waitFor } from './lib/harness.mjs';
+import { sharedSession, waitFor } from './lib/harness.mjs';
 import { DAMAGED_SCHEDULES } from '../shared/app-facts.mjs';
 
 const MARK = 'top.__ran=(top.__ran||0)+1';
@@ -41,7 +41,18 @@ async function writeAndRestart(values, { restartHost = false } = {}) {
     shared.session = await shared.session.restart();
   }
   await shared.session.execute(() => { window.__fresh = false; });
-  await sleep(300);  // time for an image error or a load event to fire, had an element been made
+  await imagesAnswered();
+}
+
+// An image asked for now: the host answers the requests of its own scheme one by one as they come,
+// so once this one has its answer, so has any image an element made from a value asked for before,
+// and its error handler has run.
+function imagesAnswered() {
+  return shared.session.executeAsync(() => new Promise((resolve) => {
+    const fence = new Image();
+    fence.onload = fence.onerror = () => resolve();
+    fence.src = 'vimora://app/image-fence';
+  }));
 }
 
 async function read() {

@@ -13,9 +13,12 @@ import {
   countWindows, findWindow, makeProfile, releaseBin, requireBuilt, sharedSession, sleep, startDisplay,
   startSession, teardown, waitFor, windowGeometry, xdotool,
 } from './lib/harness.mjs';
+import { sendThroughBridge } from './support/bridge.mjs';
+import { dropOnWindow } from './support/drop.mjs';
+import { navigationsAnswered, watchLeaving } from './support/navigation.mjs';
 import { NOTHING_LEFT, startRecorder, tryTheNetworkInPage } from './support/network.mjs';
 import { ADVISOR, PAGES as PAGE_TABLE } from '../shared/app-facts.mjs';
-import { buildHelper, launchProbed } from './support/probe.mjs';
+import { launchProbed } from './support/probe.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -41,34 +44,46 @@ test('documents other than the application document get no bridge; foreign docum
   const local = path.join(scratch, 'local.html');
   await writeFile(local, report);
   await mark();
-  const seen = await shared.session.executeAsync(async (sources) => {
-    const results = {};
-    const messages = [];
-    window.addEventListener('message', (e) => messages.push(e.data));
-    sources.blob = { src: URL.createObjectURL(new Blob([sources.report], { type: 'text/html' })) };
-    sources.srcdoc = { srcdoc: sources.report };
-    sources.sandboxed = { srcdoc: sources.report, sandbox: 'allow-scripts' };
-    delete sources.report;
-    for (const [name, attributes] of Object.entries(sources)) {
-      const frame = document.createElement('iframe');
-      for (const [k, v] of Object.entries(attributes)) frame.setAttribute(k, v);
-      document.body.append(frame);
-      await new Promise((resolve) => setTimeout(resolve, 700));
-      // A refused load leaves the frame's first empty document, or an opaque stand-in for it.
-      try { results[name] = `${frame.contentWindow.location.href} bridge:${typeof frame.contentWindow.vimoraHost}`; }
-      catch { results[name] = 'opaque'; }
-      frame.remove();
-    }
-    results.messages = messages;
-    results.opened = ['about:blank', 'data:text/html,x', sources.http.src, sources.file.src].map((url) => window.open(url));
-    return results;
-  }, {
-    report,
+  const sources = {
     blank: {},
     data: { src: `data:text/html,${encodeURIComponent(report)}` },
     http: { src: `${remote.base}/frame` },
     file: { src: `file://${local}` },
+    blob: 'blob',
+    srcdoc: { srcdoc: report },
+    sandboxed: { srcdoc: report, sandbox: 'allow-scripts' },
+  };
+  await watchLeaving(shared.session);
+  await shared.session.execute(() => {
+    window.__messages = [];
+    window.addEventListener('message', (e) => window.__messages.push(e.data));
   });
+  const seen = {};
+  for (const [name, attributes] of Object.entries(sources)) {
+    await shared.session.execute((a, text) => {
+      const frame = document.createElement('iframe');
+      frame.id = 'tried';
+      const set = a === 'blob' ? { src: URL.createObjectURL(new Blob([text], { type: 'text/html' })) } : a;
+      for (const [k, v] of Object.entries(set)) frame.setAttribute(k, v);
+      document.body.append(frame);
+    }, attributes, report);
+    // Once a frame asked for after it has loaded, this frame's load has had the host's answer too; let
+    // through, a document the engine makes itself or reads from this machine would be in by then, and
+    // one from the network would have been asked of the recorder.
+    assert.equal(await navigationsAnswered(shared.session), 0, `${name}: the document stays`);
+    seen[name] = await shared.session.execute(() => {
+      const frame = document.getElementById('tried');
+      let state;
+      // A refused load leaves the frame's first empty document, or an opaque stand-in for it.
+      try { state = `${frame.contentWindow.location.href} bridge:${typeof frame.contentWindow.vimoraHost}`; } catch { state = 'opaque'; }
+      frame.remove();
+      return state;
+    });
+  }
+  Object.assign(seen, await shared.session.execute((urls) => ({
+    messages: window.__messages,
+    opened: urls.map((url) => window.open(url)),
+  }), ['about:blank', 'data:text/html,x', sources.http.src, sources.file.src]));
   assert.equal(seen.blank, 'about:blank bridge:undefined', 'a same-origin empty frame has no bridge');
   for (const name of ['data', 'http', 'file', 'blob', 'srcdoc', 'sandboxed']) {
     assert.match(seen[name], /^(about:blank bridge:undefined|opaque)$/, name);
@@ -93,7 +108,8 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
         document.body.append(a);
       }, url);
       await shared.session.click('#away');
-      await shared.session.execute(() => document.getElementById('away').remove());
+      // Gone with its document where the click led on (the control below).
+      await shared.session.execute(() => document.getElementById('away')?.remove()).catch(() => {});
     },
     form: (url) => shared.session.execute((u) => {
       const form = Object.assign(document.createElement('form'), { action: u, method: 'get' });
@@ -108,19 +124,31 @@ test('links, forms, location changes and refreshes to file:, http: and data: lea
   };
   for (const [way, go] of Object.entries(ways)) {
     for (const url of targets) {
+      await watchLeaving(shared.session);
       await go(url);
-      await sleep(400);
+      assert.equal(await navigationsAnswered(shared.session), 0, `${way} to ${url}: the document never started to leave`);
       assert.equal(await stillOurs(), OURS, `${way} to ${url}`);
     }
+    await shared.session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
+    // Control: the same way to an address of the application's own origin leads the window on, so
+    // each refusal above answered a navigation that was asked for.
+    const own = `vimora://app/app.html?${way}`;
+    await go(own);
+    await waitFor(async () => {
+      // A form sent by GET puts its own (empty) query in place of the address's.
+      try { return await shared.session.execute(() => location.href.startsWith('vimora://app/app.html?') && window.__marker === undefined); } catch { return false; }
+    }, { timeout: 10000, what: `the control: ${way} to ${own}` });
+    await shared.session.execute(() => location.replace('vimora://app/app.html'));
+    await waitFor(async () => {
+      try { return (await shared.session.execute(() => `${location.href} ${document.readyState}`)) === 'vimora://app/app.html complete'; } catch { return false; }
+    }, { timeout: 10000, what: 'app.html again' });
+    await mark();
   }
-  await shared.session.execute(() => document.querySelectorAll('head meta[http-equiv="refresh"]').forEach((m) => m.remove()));
 });
 
 async function drop(uri) {
   const windowId = await findWindow(shared.display);
-  const { stdout } = await run(await buildHelper('xdnd-drop'), [windowId, '550', '400', uri], { env: { ...process.env, ...shared.display.env } });
-  await sleep(800);
-  return stdout.trim();
+  return dropOnWindow({ display: shared.display, windowId, page: shared.session.execute }, 550, 400, uri);
 }
 
 test('a file dropped on the window does not replace the document', async () => {
@@ -132,9 +160,11 @@ test('a file dropped on the window does not replace the document', async () => {
     document.addEventListener('dragenter', (e) => window.__dragged.push([...e.dataTransfer.types].join(',')));
   });
   // The engine takes the drag (status and data), and finishes the drop, yet the window stays.
+  await watchLeaving(shared.session);
   assert.equal(await drop(`file://${file}`), 'status=accept requests=1 finished=accept');
-  assert.ok((await shared.session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
+  assert.equal(await navigationsAnswered(shared.session), 0, 'the document never started to leave');
   assert.equal(await stillOurs(), OURS);
+  assert.ok((await shared.session.execute(() => window.__dragged)).some((t) => t.includes('text/uri-list')), 'the page saw the drag');
 
   // Control: the same drop of an address on the private origin does navigate the window, so the
   // refusal above is the host's doing and not a drop that never arrived.
@@ -177,8 +207,10 @@ test('a close request sent on a frame\'s own document does not reach the host; o
       results.page = `handler:${typeof window.webkit?.messageHandlers?.vimora}`;
       return results;
     }).catch((e) => ({ gone: e.message }));
-    const ended = await Promise.race([own.exited.then(() => true), sleep(1000).then(() => false)]);
-    assert.equal(ended, false, `the window closed (${JSON.stringify(seen)})`);
+    // A request sent after them is answered once the host has handled any of them that reached it;
+    // a close among them would have taken the window, and the answer with it.
+    await assert.rejects(sendThroughBridge(own, 'open'), /refused/,
+      `a later request answered, the window still there (${JSON.stringify(seen)})`);
     assert.deepEqual(seen, {
       blank: 'about:blank bridge:undefined handler:undefined',
       private: 'vimora://app/app.html bridge:undefined handler:undefined',

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { enterText, inPage } from './raw-strings.mjs';
-import { goTo, restartWith, setRandom, sharedApp, storedItems } from './session.mjs';
+import { restartWith } from './harness.mjs';
+import { goTo, setRandom, sharedApp, storedItems } from './session.mjs';
 import { ADVISOR } from '../shared/app-facts.mjs';
 
 const app = sharedApp({ random: 0 });
@@ -206,8 +207,15 @@ test('markup and ampersands in a message are shown as typed and create no elemen
       [user(message), reply(message.includes('血压') ? PRESSURE : DEFAULT)], message);
   }
   assert.equal(await page.locator('#chatMsgs b, #chatMsgs i, #chatMsgs br, #chatMsgs hr').count(), 0);
-  assert.equal(await inPage(page, () => escapeHtml('<a href="x">&amp;\'</a>')),
-    '&lt;a href="x"&gt;&amp;amp;\'&lt;/a&gt;', 'escapeHtml escapes &, < and > only');
+  // The escape under every value in built markup: read back as element content, the escaped text is
+  // the text itself and makes no element, so nothing in it can run.
+  for (const text of [...cases, '<a href="x">&amp;\'</a>', '&lt;&gt;&amp;&#60;', '<img src=x onerror="window.__pwned=1">']) {
+    assert.deepEqual(await inPage(page, (s) => {
+      const parsed = document.createElement('template');
+      parsed.innerHTML = escapeHtml(s);
+      return { text: parsed.content.textContent, elements: parsed.content.querySelectorAll('*').length };
+    }, text), { text, elements: 0 }, text);
+  }
   assert.deepEqual(errors, []);
 });
 

@@ -1,7 +1,7 @@
 // The top bar's clock and the toast, driven by the page's controlled clock.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, settled, computed, sameValue } from './harness.mjs';
+import { openApp, settled, computed, sameValue, toastState } from './harness.mjs';
 import { THEME } from '../shared/theme.mjs';
 
 const clockText = (page) => page.textContent('#clock');
@@ -47,10 +47,8 @@ test('the clock keeps time for ten minutes whichever page is shown', async (t) =
   assert.equal(await clockText(page), '09:15');
 });
 
-const toastState = (page) => page.evaluate(() => {
-  const el = document.getElementById('toast');
-  return { text: el.textContent, classes: [...el.classList], shown: getComputedStyle(el).display === 'block', elements: [...el.querySelectorAll('*')].map((e) => e.tagName) };
-});
+// The elements inside the toast: its message is one block of plain text.
+const toastElements = (page) => page.evaluate(() => [...document.querySelectorAll('#toast *')].map((e) => e.tagName));
 
 const KINDS = [
   [['联系人已保存'], 'success', THEME.green, '#FFFFFF'],
@@ -69,7 +67,8 @@ test('each kind of toast shows its colours for 2500 ms', async (t) => {
         return toast(...a);
       }, args);
       assert.equal(returned, undefined);
-      assert.deepEqual(await toastState(page), { text: args[0], classes: ['toast', kind], shown: true, elements: ['DIV'] });
+      assert.deepEqual(await toastState(page), { text: args[0], kind: `toast ${kind}`, shown: true });
+      assert.deepEqual(await toastElements(page), ['DIV']);
       const look = await computed(page, '#toast', ['backgroundColor', 'color']);
       assert.ok(sameValue(look.backgroundColor, background), look.backgroundColor);
       assert.ok(sameValue(look.color, colour), look.color);
@@ -86,7 +85,8 @@ test('a toast shows its text literally, markup characters included', async (t) =
   for (const text of ['<b>粗体</b>', 'A & B', '&lt;不是实体&gt;', '<img src=x onerror="window.__injected=1">', 'a<br>b']) {
     await t.test(JSON.stringify(text), async () => {
       await page.evaluate((s) => toast(s, 'warn'), text);
-      assert.deepEqual(await toastState(page), { text, classes: ['toast', 'warn'], shown: true, elements: ['DIV'] });
+      assert.deepEqual(await toastState(page), { text, kind: 'toast warn', shown: true });
+      assert.deepEqual(await toastElements(page), ['DIV']);
       assert.equal(await page.evaluate(() => window.__injected), undefined);
     });
   }
@@ -97,7 +97,8 @@ test('two toasts 2000 ms apart: the second replaces the first at once and is hid
   await page.evaluate(() => toast('🚨 SOS 已触发！', 'error'));
   await page.clock.runFor(2000);
   await page.evaluate(() => toast('⚠️ 这是模拟演示，非真实求救', 'warn'));
-  assert.deepEqual(await toastState(page), { text: '⚠️ 这是模拟演示，非真实求救', classes: ['toast', 'warn'], shown: true, elements: ['DIV'] });
+  assert.deepEqual(await toastState(page), { text: '⚠️ 这是模拟演示，非真实求救', kind: 'toast warn', shown: true });
+  assert.deepEqual(await toastElements(page), ['DIV']);
   await page.clock.runFor(500); // the first toast's hide would fall here
   assert.equal((await toastState(page)).shown, true);
   await page.clock.runFor(1999);

@@ -1,6 +1,6 @@
 // The pacing of the endless animations comes after the start-up steps and cannot cut them short,
-// whatever the engine's experimental frame-rate property does; and it looks only at the animation
-// that has just started, never at every animation of the document.
+// whatever the engine's experimental frame-rate property does; and an animation that starts later is
+// paced as it starts, the entrances beside it left alone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp, until } from './harness.mjs';
@@ -52,34 +52,41 @@ for (const [name, standIn] of MISBEHAVING) {
   });
 }
 
-test('an entrance, a toast or a message never makes the pacing ask the document for all its animations', async (t) => {
+test('each typing dot has its rate from the moment it starts; the entrances, the toast and the messages beside them keep the full rate', async (t) => {
   const { page, errors } = await openWithFrameRate(t, () => {
     const rates = new WeakMap();
-    window.__documentWalks = 0;
     window.__paced = [];
     Object.defineProperty(Animation.prototype, 'frameRate', {
       configurable: true,
       get() { return rates.has(this) ? rates.get(this) : 'auto'; },
       set(value) { rates.set(this, value); window.__paced.push([this.animationName, this.effect.target.className, value]); },
     });
-    const walk = Document.prototype.getAnimations;
-    Document.prototype.getAnimations = function (...args) { window.__documentWalks += 1; return walk.apply(this, args); };
+    // The rate each animation has as its start is told, after the page has heard of it: what its
+    // first frames are painted at.
+    window.__rateAtStart = [];
+    window.addEventListener('animationstart', (e) => {
+      for (const a of e.target.getAnimations()) {
+        if (a.animationName === e.animationName) window.__rateAtStart.push([e.animationName, a.frameRate]);
+      }
+    });
   });
-  // start-up paces the status dot, which is already running, with one walk
-  assert.deepEqual(await page.evaluate(() => [window.__documentWalks, window.__paced]), [1, [['blink', 'status-dot', 10]]]);
+  // start-up paces the status dot, which is already running
+  assert.deepEqual(await page.evaluate(() => window.__paced), [['blink', 'status-dot', 10]]);
 
   await page.click('.nav-item[data-page="sos"]');
   await page.evaluate(() => toast('测试'));
   await page.click('.nav-item[data-page="chat"]');
   await page.locator('#chatInput').fill('你好');
   await page.locator('#chatInput').press('Enter');
-  // the typing dots start after their delays of 0, 0.2 and 0.4 s; each is paced as it starts
-  await until(page, () => window.__paced.filter(([name]) => name === 'typing').length === 3);
-  // the entrances have run (asked of their own elements, so the count stays the page's)
-  await until(page, () => ['page-sos', 'page-chat', 'toast'].every((id) => document.getElementById(id).getAnimations().length === 0)
-    && [...document.querySelectorAll('.chat-msg')].every((m) => m.getAnimations().length === 0));
-  const { walks, paced } = await page.evaluate(() => ({ walks: window.__documentWalks, paced: window.__paced }));
-  assert.equal(walks, 1, 'only start-up asked the document');
+  // the typing dots start after their delays of 0, 0.2 and 0.4 s
+  await until(page, () => window.__rateAtStart.filter(([name]) => name === 'typing').length === 3);
+  const { atStart, paced } = await page.evaluate(() => ({ atStart: window.__rateAtStart, paced: window.__paced }));
+  const seen = (name) => atStart.filter(([n]) => n === name).map(([, rate]) => rate);
+  assert.deepEqual(seen('typing'), [30, 30, 30], 'each dot paced as it starts');
+  for (const entrance of ['fadeIn', 'toastIn', 'msgIn']) {
+    assert.ok(seen(entrance).length > 0, `${entrance} started`);
+    assert.ok(seen(entrance).every((rate) => rate === 'auto'), `${entrance}: ${seen(entrance)}`);
+  }
   assert.deepEqual(paced.slice(1), [['typing', 'typing', 30], ['typing', 'typing', 30], ['typing', 'typing', 30]]);
   assert.deepEqual(errors, []);
 });

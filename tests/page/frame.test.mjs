@@ -282,11 +282,23 @@ test('the body never scrolls: a tall page scrolls inside the content area with t
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.wheel(0, 400);
   await until(page, () => document.querySelector('.content').scrollTop > 0);
+  await page.evaluate(() => {
+    window.__inputs = [];
+    addEventListener('wheel', (e) => window.__inputs.push(`wheel on ${e.target.closest('.sidebar') ? 'sidebar' : 'other'}`), { passive: true });
+    addEventListener('keydown', (e) => window.__inputs.push(e.key));
+  });
   const sidebarBox = await page.locator('.sidebar').boundingBox();
   await page.mouse.move(sidebarBox.x + 20, sidebarBox.y + sidebarBox.height - 20);
   await page.mouse.wheel(0, 400);
   await page.keyboard.press('End');
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  // The page has had both, and a later wheel over the content has moved it: the engine takes input
+  // in order, so whatever the first two were to scroll has scrolled by now.
+  const scrolled = await page.evaluate(() => document.querySelector('.content').scrollTop);
+  const contentNow = await page.locator('.content').boundingBox();
+  await page.mouse.move(contentNow.x + contentNow.width / 2, contentNow.y + contentNow.height / 2);
+  await page.mouse.wheel(0, -100);
+  await until(page, (top) => document.querySelector('.content').scrollTop < top, scrolled);
+  assert.deepEqual(await page.evaluate(() => window.__inputs.slice(0, 2)), ['wheel on sidebar', 'End']);
   const after = await page.evaluate(() => ({
     windowScroll: [scrollX, scrollY, document.scrollingElement.scrollTop, document.body.scrollTop],
     topbarTop: document.querySelector('.topbar').getBoundingClientRect().top,

@@ -48,6 +48,8 @@ if (testLimit > 0) {
 
 async function serve(route) {
   const url = new URL(route.request().url());
+  // Empty and not an error, so that the page logs nothing for it (imagesSettled).
+  if (url.pathname === FENCE_PATH) return route.fulfill({ status: 204 });
   if (url.pathname === '/blank') {
     return route.fulfill({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title>' });
   }
@@ -143,6 +145,9 @@ async function newApp(options) {
   const { down, up } = { down: page.keyboard.down.bind(page.keyboard), up: page.keyboard.up.bind(page.keyboard) };
   page.keyboard.down = async (key, ...rest) => { await down(key, ...rest); app.heldKeys.add(key); };
   page.keyboard.up = async (key) => { await up(key); app.heldKeys.delete(key); };
+  // The page's console messages go to the list of its latest restart (restartWith); a listener of
+  // the harness's own, so that a test's restarts leave the context fit to be kept.
+  page.on('console', (msg) => runLogs.get(page)?.push(`${msg.type()}: ${msg.text()}`));
   app.listeners = listenersOf(page);
   if (options.storage) await writeStorage(page, options.storage);
   await page.goto(`${ORIGIN}/app.html`);
@@ -151,10 +156,40 @@ async function newApp(options) {
 
 async function writeStorage(page, items) {
   if (page.url() !== `${ORIGIN}/blank`) await page.goto(`${ORIGIN}/blank`);
-  await page.evaluate((entries) => {
+  await replaceStorage(page, items);
+}
+
+/** Replaces every item of page storage with exactly `items`, lone surrogates intact. */
+function replaceStorage(page, items) {
+  return inPage(page, (entries) => {
     localStorage.clear();
     for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
   }, items);
+}
+
+// For each page, the console messages of its latest restart.
+const runLogs = new WeakMap();
+
+/**
+ * Restarts the application in the same browser context, as the program starting again with the
+ * same profile: app.html loaded anew, page storage kept as it is or, with `items`, replaced by
+ * exactly those before the document's script runs. Returns the console messages of the new run,
+ * collected until the next restart. Far cheaper than a new context for each case of a table.
+ */
+export async function restartWith(page, items) {
+  if (items) await replaceStorage(page, items);
+  const messages = [];
+  runLogs.set(page, messages);
+  await page.goto(`${ORIGIN}/app.html`);
+  return messages;
+}
+
+/** The toast as shown now: its text, its classes (which say the kind of message), whether it is on view. */
+export function toastState(page) {
+  return inPage(page, () => {
+    const el = document.getElementById('toast');
+    return { text: el.textContent, kind: el.className, shown: getComputedStyle(el).display !== 'none' };
+  });
 }
 
 // Contexts that earlier tests of this file left to later ones, the least recently used first, each
@@ -235,6 +270,24 @@ export async function until(page, fn, arg, { timeout = 5000, interval = 25 } = {
     if (Date.now() > deadline) throw new Error(`condition not met within ${timeout} ms: ${fn}; last value ${JSON.stringify(last)}`);
     await new Promise((resolve) => setTimeout(resolve, interval));
   }
+}
+
+/** Where the page asks for the image of imagesSettled; nothing else asks for it. */
+export const FENCE_PATH = '/image-fence';
+
+/**
+ * Waits until an image the page asks for now has been answered. An image's load or error comes in
+ * real time, through the route in Node, which the paused page clock does not hold back; the route
+ * answers in the order it is asked: once this image has its answer, every image asked for before has.
+ */
+export async function imagesSettled(page) {
+  await page.evaluate((path) => {
+    window.__imagesSettled = false;
+    const fence = new Image();
+    fence.onload = fence.onerror = () => { window.__imagesSettled = true; };
+    fence.src = path;
+  }, FENCE_PATH);
+  await until(page, () => window.__imagesSettled);
 }
 
 /** Waits until no CSS animation or transition runs on the element that `selector` names. */

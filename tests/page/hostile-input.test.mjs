@@ -4,9 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { ORIGIN } from './harness.mjs';
+import { FENCE_PATH, ORIGIN, imagesSettled, restartWith, toastState } from './harness.mjs';
 import { enterText, inPage, isWellFormed } from './raw-strings.mjs';
-import { goTo, restartWith, sharedApp, storedItems, toastState } from './session.mjs';
+import { goTo, sharedApp, storedItems } from './session.mjs';
 
 const app = sharedApp({ random: 0 });
 
@@ -47,7 +47,7 @@ function watch(page) {
   const requests = [];
   page.on('request', (r) => {
     const { pathname } = new URL(r.url());
-    if (!r.url().startsWith(ORIGIN) || !['/app.html', '/blank', '/'].includes(pathname)) requests.push(r.url());
+    if (!r.url().startsWith(ORIGIN) || !['/app.html', '/blank', '/', FENCE_PATH].includes(pathname)) requests.push(r.url());
   });
   const census = () => inPage(page, () => ({
     pwned: window.__pwned ?? 0,
@@ -65,9 +65,9 @@ function watch(page) {
     async start() { baseline = (await census()).elements; },
     /** Checks the current document at once: an element made from a payload shows up here. */
     check: inspect,
-    /** Checks again after a real pause, in which the load of an image would have failed. */
+    /** Checks again once an image made from a payload would have failed to load. */
     async settle(what) {
-      await sleep(250);
+      await imagesSettled(page);
       await inspect(what);
     },
   };
@@ -129,10 +129,10 @@ test('typed as the emergency contact: stored trimmed, shown literally after the 
       const line = document.getElementById('savedContact');
       return [line.textContent, line.querySelectorAll('*').length, document.getElementById('emergencyContact').value];
     }), [`✅ 已保存: ${contact}`, 0, text], `${name}: the line after the save; the field keeps the typed text`);
-    assert.deepEqual(await toastState(page), { text: '联系人已保存', className: 'toast success', shown: true }, name);
+    assert.deepEqual(await toastState(page), { text: '联系人已保存', kind: 'toast success', shown: true }, name);
     await inPage(page, () => triggerSOS());
     assert.deepEqual(await toastState(page),
-      { text: `🚨 SOS 已触发！拨打120 · 通知联系人 ${contact}`, className: 'toast error', shown: true }, `${name}: the alarm`);
+      { text: `🚨 SOS 已触发！拨打120 · 通知联系人 ${contact}`, kind: 'toast error', shown: true }, `${name}: the alarm`);
     await page.clock.runFor(5000);
     await guard.check(name);
   }

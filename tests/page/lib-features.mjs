@@ -1,28 +1,11 @@
 // Helpers shared by the SOS, reminders and risk-assessment suites: switching pages the way a user
-// does, watching the toast, spying on page storage, and relaunching the document in the same profile.
-import { ORIGIN } from './harness.mjs';
+// does, watching the toast, and spying on page storage.
+import { imagesSettled } from './harness.mjs';
 import { THEME, rgb } from '../shared/theme.mjs';
 
 /** Clicks the sidebar button of a page, as the user would. */
 export async function enterPage(page, id) {
   await page.locator(`.nav-item[data-page="${id}"]`).click();
-}
-
-/** Loads app.html again in the same context: a restart of the program with the same page storage. */
-export async function relaunch(page) {
-  await page.goto(`${ORIGIN}/app.html`);
-}
-
-/**
- * Replaces the whole page storage with `items` and loads app.html again: a restart of the program
- * with that profile. Cheaper than a new browser context for each case of a table.
- */
-export async function restartWith(page, items = {}) {
-  await page.evaluate((items) => {
-    localStorage.clear();
-    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-  }, items);
-  await relaunch(page);
 }
 
 /**
@@ -53,14 +36,6 @@ export async function watchToasts(page, since) {
 
 export function toastLog(page) {
   return page.evaluate(() => window.__toasts);
-}
-
-/** The toast as shown now: {text, kind, shown}. */
-export function toastNow(page) {
-  return page.evaluate(() => {
-    const el = document.getElementById('toast');
-    return { text: el.textContent, kind: el.className, shown: getComputedStyle(el).display !== 'none' };
-  });
 }
 
 /**
@@ -96,9 +71,7 @@ export const MARKUP = '<img src=x onerror="window.__pwned=1">&amp; <b>bold</b>';
  * ids, where the page shows stored or typed text.
  */
 export async function markupWasParsed(page, ids) {
-  // An image error is reported asynchronously by the network side, which the paused page clock
-  // does not hold back; give it a moment of real time.
-  await page.waitForTimeout(150);
+  await imagesSettled(page);
   return page.evaluate((ids) => Boolean(window.__pwned)
     || ids.some((id) => document.getElementById(id).querySelector('img, b') !== null), ids);
 }

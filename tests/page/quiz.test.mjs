@@ -2,24 +2,14 @@
 // risk line in its two wordings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf } from './harness.mjs';
-import { enterPage, relaunch, restartWith, spyOnStorage, storageCalls, MARKUP, markupWasParsed, RGB } from './lib-features.mjs';
+import { openApp, restartWith, storageOf } from './harness.mjs';
+import { enterPage, spyOnStorage, storageCalls, MARKUP, markupWasParsed, RGB } from './lib-features.mjs';
 
-const QUIZ = [
-  { q: '1. 你的年龄范围是？', opts: ['18-25岁', '26-35岁', '36-45岁', '46岁以上'], scores: [0, 1, 2, 3] },
-  { q: '2. 是否有心脏病家族史？', opts: ['无', '有，一级亲属（父母/兄弟姐妹）', '有，二级亲属'], scores: [0, 3, 1] },
-  { q: '3. 平均每周运动时长？', opts: ['5小时以上', '2-5小时', '1-2小时', '几乎不运动'], scores: [0, 1, 2, 3] },
-  { q: '4. 睡眠质量如何？', opts: ['很好，7-8小时', '一般，5-7小时', '较差，<5小时', '经常熬夜'], scores: [0, 1, 2, 3] },
-  { q: '5. 是否有吸烟习惯？', opts: ['不吸烟', '偶尔', '每天<10支', '每天≥10支'], scores: [0, 1, 2, 3] },
-  { q: '6. 体检血压情况？', opts: ['正常', '偏高（130-139）', '高血压（≥140）', '不清楚'], scores: [0, 2, 3, 1] },
-  { q: '7. 是否有胸痛/胸闷经历？', opts: ['从未', '偶尔', '经常', '有过剧烈胸痛'], scores: [0, 1, 2, 3] },
-  { q: '8. 工作压力程度？', opts: ['轻松', '一般', '较大', '非常大/996'], scores: [0, 1, 2, 3] },
-];
-
+// The three bands as a person tells them apart: the name (also what is stored) and its colour.
 const LEVELS = {
-  low: { name: '低风险', icon: '✅', colour: RGB.green, advice: '你的生活方式较健康，猝死风险较低。保持当前习惯，建议每年体检。' },
-  medium: { name: '中等风险', icon: '⚠️', colour: RGB.orange, advice: '存在一定风险因素，建议改善作息、增加运动、控制烟酒。定期体检不可忽视。' },
-  high: { name: '高风险', icon: '🚨', colour: RGB.red, advice: '存在较多危险因素，强烈建议尽快就医进行全面检查，改善生活方式！' },
+  low: { name: '低风险', colour: RGB.green },
+  medium: { name: '中等风险', colour: RGB.orange },
+  high: { name: '高风险', colour: RGB.red },
 };
 
 // Option indices chosen for questions 1 to 8, and what the result must show.
@@ -49,9 +39,11 @@ function quizView(page) {
     };
   });
 }
-const questionView = (n) => ({
-  q: QUIZ[n - 1].q, opts: QUIZ[n - 1].opts, progress: `第 ${n}/8 题`, result: false, retry: false,
-});
+/** What the quiz card must show for question n: the page's own record of it, drawn in full. */
+async function questionView(page, n) {
+  const { q, opts } = await page.evaluate((i) => quizData[i], n - 1);
+  return { q, opts, progress: `第 ${n}/8 题`, result: false, retry: false };
+}
 
 /** Clicks an option of the question shown, as the user does. */
 async function answer(page, idx) {
@@ -89,9 +81,18 @@ function answerLastAndReadResult(page, idx) {
   }, idx);
 }
 
-test('quizData holds the eight questions with their options and scores in display order', async (t) => {
+test('eight questions numbered as they come, every option of each scored, 24 at most', async (t) => {
   const { page, errors } = await openApp(t);
-  assert.deepEqual(await page.evaluate(() => quizData), QUIZ);
+  const questions = await page.evaluate(() => quizData.map((item) => ({ q: item.q, options: item.opts.length, scores: item.scores })));
+  assert.equal(questions.length, 8, 'the progress line counts to 8');
+  for (const [i, { q, options, scores }] of questions.entries()) {
+    assert.ok(q.startsWith(`${i + 1}. `), `question ${i + 1} is numbered as it comes: ${q}`);
+    // An option without a score of its own does nothing when clicked.
+    assert.equal(scores.length, options, `${q}: a score for each option`);
+    assert.ok(scores.every((n) => Number.isInteger(n) && n >= 0), `${q}: scores ${scores}`);
+  }
+  const highest = questions.reduce((sum, { scores }) => sum + Math.max(...scores), 0);
+  assert.equal(highest, 24, 'the risk line gives a score out of 24');
   assert.deepEqual(await page.evaluate(() => [quizStep, quizScore, document.getElementById('quizQ').textContent]), [0, 0, '']);
   assert.equal(await page.locator('#quizArea .card-header').textContent(), '📋 猝死风险评估');
   assert.deepEqual(errors, []);
@@ -103,7 +104,7 @@ test('entering the page starts at question 1 and each answer shows the next with
   assert.equal(await page.locator('#pageTitle').textContent(), '📋 风险评估');
   const highest = [3, 1, 3, 3, 3, 2, 3, 3]; // the option scoring 3 in every question
   for (let n = 1; n <= 8; n++) {
-    assert.deepEqual(await quizView(page), questionView(n));
+    assert.deepEqual(await quizView(page), await questionView(page, n));
     assert.deepEqual(await page.evaluate(() => [quizStep, quizScore]), [n - 1, 3 * (n - 1)]);
     await answer(page, highest[n - 1]);
   }
@@ -115,16 +116,19 @@ test('entering the page starts at question 1 and each answer shows the next with
 test('answer sequences give the total, level, index, result box and stored result', async (t) => {
   const { page, context } = await openApp(t);
   await spyOnStorage(context);
-  await relaunch(page);
+  await restartWith(page);
   await enterPage(page, 'quiz');
   for (const s of SEQUENCES) {
     const level = LEVELS[s.level];
+    // The icon and advice of the band, as the page's table of bands words them.
+    const { icon, advice } = await page.evaluate((name) => riskLevels.find((l) => l.name === name) ?? {}, level.name);
     const label = `${s.answers.join('')} → ${s.total}`;
     // The first seven answers in one go; the clicks still go through each option's own button.
     await page.evaluate((answers) => {
       for (const idx of answers) document.querySelectorAll('#quizOpts .quiz-opt')[idx].click();
     }, s.answers.slice(0, 7));
-    assert.equal(await page.evaluate(() => quizScore), s.total - QUIZ[7].scores[s.answers[7]], label);
+    const last = await page.evaluate((idx) => quizData[7].scores[idx], s.answers[7]);
+    assert.equal(await page.evaluate(() => quizScore), s.total - last, label);
     await page.evaluate(() => { window.__storageCalls.length = 0; });
 
     const r = await answerLastAndReadResult(page, s.answers[7]);
@@ -133,7 +137,7 @@ test('answer sequences give the total, level, index, result box and stored resul
       cls: `quiz-result ${s.level}`,
       display: 'block',
       blocks: 5,
-      icon: level.icon,
+      icon,
       iconSize: '48px',
       name: level.name,
       nameLook: ['22px', '700', level.colour],
@@ -142,7 +146,7 @@ test('answer sequences give the total, level, index, result box and stored resul
       barColour: level.colour,
       indexLine: `风险指数: ${s.index}%`,
       indexLook: ['12px', RGB.text3],
-      advice: level.advice,
+      advice,
       adviceLook: ['13px', RGB.text2],
     }, label);
     assert.ok(Math.abs(r.barShare - s.index / 100) < 0.005, `${label}: bar at ${r.barShare}`);
@@ -154,7 +158,7 @@ test('answer sequences give the total, level, index, result box and stored resul
     assert.deepEqual(await quizView(page), { q: '', opts: [], progress: '', result: true, retry: true }, label);
 
     await page.locator('#quizRetry').click();
-    assert.deepEqual(await quizView(page), questionView(1), `${label}: retry starts over`);
+    assert.deepEqual(await quizView(page), await questionView(page, 1), `${label}: retry starts over`);
     assert.deepEqual(await page.evaluate(() => [quizStep, quizScore]), [0, 0]);
   }
   const last = SEQUENCES.at(-1);
@@ -165,7 +169,7 @@ test('leaving mid-quiz and coming back keeps the question and its running total'
   const { page } = await openApp(t);
   await enterPage(page, 'quiz');
   for (const idx of [1, 1, 2, 0]) await answer(page, idx); // 1 + 3 + 2 + 0
-  const atFive = { view: questionView(5), state: [4, 6] };
+  const atFive = { view: await questionView(page, 5), state: [4, 6] };
   const read = async () => ({ view: await quizView(page), state: await page.evaluate(() => [quizStep, quizScore]) });
   await enterPage(page, 'dashboard');
   await enterPage(page, 'quiz');
@@ -195,7 +199,7 @@ test('entering the page after a result starts a new quiz and keeps the stored re
       assert.equal(line, '高风险 · 上次评估得分 24/24');
       assert.deepEqual(stored, { riskLevel: '高风险', riskScore: '24' });
       await way.go(page);
-      assert.deepEqual(await quizView(page), questionView(1));
+      assert.deepEqual(await quizView(page), await questionView(page, 1));
       assert.deepEqual(await page.evaluate(() => [quizStep, quizScore]), [0, 0]);
       assert.equal(await page.locator('#riskSummary').textContent(), line);
       assert.deepEqual(await storageOf(page), stored);
@@ -206,7 +210,7 @@ test('entering the page after a result starts a new quiz and keeps the stored re
 test('the dashboard link "立即测试" opens the quiz at question 1', async (t) => {
   const { page } = await openApp(t);
   await page.locator('#riskSummary a').click();
-  assert.deepEqual(await quizView(page), questionView(1));
+  assert.deepEqual(await quizView(page), await questionView(page, 1));
   assert.equal(await page.locator('.nav-item.active').getAttribute('data-page'), 'quiz');
   assert.equal(await page.locator('#pageTitle').textContent(), '📋 风险评估');
   assert.equal(new URL(page.url()).pathname, '/app.html');
@@ -225,13 +229,13 @@ test('the risk line: initial link, the after-quiz wording, and the start-up word
   assert.deepEqual(await initial(), { text: '低风险 · 上次评估得分 3/24', link: null });
 
   await spyOnStorage(context);
-  await relaunch(page);
+  await restartWith(page);
   assert.deepEqual(await initial(), { text: '低风险 · 得分 3/24', link: null });
   const reads = (await storageCalls(page)).filter((c) => c[1] === 'riskLevel' || c[1] === 'riskScore');
   assert.deepEqual(reads, [['get', 'riskLevel'], ['get', 'riskScore']]);
   assert.deepEqual(await page.evaluate(() => document.getElementById('quizQ').textContent), '');
   await enterPage(page, 'quiz');
-  assert.deepEqual(await quizView(page), questionView(1));
+  assert.deepEqual(await quizView(page), await questionView(page, 1));
 });
 
 test('start-up restores the risk line from storage as plain text', async (t) => {

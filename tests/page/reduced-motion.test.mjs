@@ -89,8 +89,9 @@ test('with reduce a held SOS button keeps a steady glow at the fullest of its sw
     assert.equal(await settledGlow(), 'rgba(239, 68, 68, 0.3) 0px 0px 40px 0px', 'at rest');
     await sosButton.dispatchEvent('mousedown');
     assert.equal(await settledGlow(), 'rgba(239, 68, 68, 0.8) 0px 0px 80px 0px', 'held');
-    await page.waitForTimeout(600);
-    assert.equal(await glow(), 'rgba(239, 68, 68, 0.8) 0px 0px 80px 0px', 'held, a swell later');
+    // Steady: nothing runs on the button that could make it swell.
+    assert.deepEqual(await page.evaluate(() => document.getElementById('sosBtn').getAnimations()
+      .map((a) => a.animationName ?? a.transitionProperty)), [], 'held, nothing moves the glow');
     await sosButton.dispatchEvent('mouseup');
     assert.equal(await settledGlow(), 'rgba(239, 68, 68, 0.3) 0px 0px 40px 0px', 'let go');
   } finally {

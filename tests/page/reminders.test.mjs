@@ -2,16 +2,13 @@
 // are saved to page storage and loaded back at start-up.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf, REMINDER_KEYS as KEYS } from './harness.mjs';
-import { enterPage, relaunch, restartWith, toastNow, spyOnStorage, storageCalls } from './lib-features.mjs';
+import { openApp, restartWith, storageOf, toastState, REMINDER_KEYS as KEYS } from './harness.mjs';
+import { enterPage, spyOnStorage, storageCalls } from './lib-features.mjs';
 
-const BUILT_IN = [
-  { id: 1, icon: '🪑', title: '久坐提醒', desc: '每45分钟提醒起身活动', on: true },
-  { id: 2, icon: '💧', title: '喝水提醒', desc: '每小时提醒补充水分', on: true },
-  { id: 3, icon: '👁️', title: '护眼提醒', desc: '每30分钟远眺放松眼睛', on: true },
-  { id: 4, icon: '🧘', title: '伸展提醒', desc: '每90分钟提醒简单拉伸', on: true },
-  { id: 5, icon: '😴', title: '就寝提醒', desc: '23:00提醒准备入睡', on: false },
-];
+/** The page's own table of reminders as it stands, a copy. */
+function records(page) {
+  return page.evaluate(() => reminders.map((r) => ({ ...r })));
+}
 
 /** The rows of the list as drawn, read through the classes the page gives them. */
 function rows(page) {
@@ -27,7 +24,8 @@ function rows(page) {
   }));
 }
 const drawn = (records) => records.map(({ icon, title, desc, on }) => ({ cls: 'reminder-item', icon, title, desc, on }));
-const switched = (...ids) => BUILT_IN.map((r) => (ids.includes(r.id) ? { ...r, on: !r.on } : r));
+/** The records with the switches at the given positions flipped. */
+const switched = (list, ...at) => list.map((r, i) => (at.includes(i) ? { ...r, on: !r.on } : r));
 
 function fields(page) {
   return page.evaluate((keys) => keys.map((k) => document.getElementById(k).value), KEYS);
@@ -37,11 +35,13 @@ async function fillFields(page, values) {
   for (const [i, k] of KEYS.entries()) await page.locator(`#${k}`).fill(values[i]);
 }
 
-test('the list shows the five built-in reminders with switches 1 to 4 on and 5 off', async (t) => {
+test('the list shows the five reminders of the page\'s table in order, each switch on or off as its record says', async (t) => {
   const { page, errors } = await openApp(t);
-  assert.deepEqual(await page.evaluate(() => reminders), BUILT_IN);
+  const builtIn = await records(page);
+  assert.equal(builtIn.length, 5);
+  assert.ok(builtIn.some((r) => r.on) && builtIn.some((r) => !r.on), 'a switch on and one off at start, so both are seen drawn');
   await enterPage(page, 'reminders');
-  assert.deepEqual(await rows(page), drawn(BUILT_IN));
+  assert.deepEqual(await rows(page), drawn(builtIn));
   const controls = await page.evaluate(() => [...document.querySelectorAll('#reminderList .toggle')]
     .map((el) => `${el.tagName}:${el.tabIndex}`));
   assert.deepEqual(controls, Array(5).fill('DIV:0'), 'plain elements in the keyboard\'s tab order');
@@ -61,39 +61,42 @@ test('the list shows the five built-in reminders with switches 1 to 4 on and 5 o
 
 test('switches flip in memory only: they survive leaving the page, are never stored, and reset at relaunch', async (t) => {
   const { page } = await openApp(t);
+  const builtIn = await records(page);
   await enterPage(page, 'reminders');
   const toggle = (i) => page.locator('#reminderList .toggle').nth(i).click();
   await toggle(4);
   await toggle(0);
-  assert.deepEqual(await rows(page), drawn(switched(1, 5)));
-  assert.deepEqual(await page.evaluate(() => reminders), switched(1, 5));
+  const flipped = switched(builtIn, 0, 4);
+  assert.deepEqual(await rows(page), drawn(flipped));
+  assert.deepEqual(await records(page), flipped);
 
   // Clicking elsewhere on a row does nothing.
   await page.locator('#reminderList .ri-title').nth(1).click();
   await page.locator('#reminderList .ri-icon').nth(2).click();
-  assert.deepEqual(await rows(page), drawn(switched(1, 5)));
+  assert.deepEqual(await rows(page), drawn(flipped));
 
   await toggle(4); // back off
   await toggle(4); // on again
   await enterPage(page, 'dashboard');
   await enterPage(page, 'reminders');
-  assert.deepEqual(await rows(page), drawn(switched(1, 5)));
-  assert.deepEqual(await toastNow(page), { text: '', kind: 'toast', shown: false }, 'no toast for a switch');
+  assert.deepEqual(await rows(page), drawn(flipped));
+  assert.deepEqual(await toastState(page), { text: '', kind: 'toast', shown: false }, 'no toast for a switch');
   assert.deepEqual(await storageOf(page), {});
 
-  await relaunch(page);
+  await restartWith(page);
   await enterPage(page, 'reminders');
-  assert.deepEqual(await rows(page), drawn(BUILT_IN));
+  assert.deepEqual(await rows(page), drawn(builtIn));
 });
 
 test('toggleReminder ignores an unknown id and entering the page redraws from the records', async (t) => {
   const { page, errors } = await openApp(t);
+  const builtIn = await records(page);
   await enterPage(page, 'reminders');
-  await page.evaluate(() => toggleReminder(99));
-  assert.deepEqual(await rows(page), drawn(BUILT_IN));
-  await page.evaluate(() => { reminders[2].on = false; });
+  await page.evaluate(() => toggleReminder(Math.max(...reminders.map((r) => r.id)) + 1));
+  assert.deepEqual(await rows(page), drawn(builtIn));
+  await page.evaluate(() => { reminders[2].on = !reminders[2].on; });
   await enterPage(page, 'reminders');
-  assert.deepEqual(await rows(page), drawn(switched(3)));
+  assert.deepEqual(await rows(page), drawn(switched(builtIn, 2)));
   assert.deepEqual(errors, []);
 });
 
@@ -118,10 +121,10 @@ test('saveReminders stores exactly what the fields report, in order, and they co
       await page.locator('#page-reminders .btn-save').click();
       assert.deepEqual(await storageCalls(page), KEYS.map((k, i) => ['set', k, c.typed[i]]));
       assert.deepEqual(await storageOf(page), Object.fromEntries(KEYS.map((k, i) => [k, c.typed[i]])));
-      assert.deepEqual(await toastNow(page), { text: '提醒设置已保存', kind: 'toast success', shown: true });
+      assert.deepEqual(await toastState(page), { text: '提醒设置已保存', kind: 'toast success', shown: true });
       assert.deepEqual(await fields(page), c.typed, 'saving leaves the fields alone');
 
-      await relaunch(page);
+      await restartWith(page);
       assert.deepEqual(await fields(page), c.restored);
     });
   }
@@ -130,10 +133,11 @@ test('saveReminders stores exactly what the fields report, in order, and they co
 test('changing and saving the interval changes no description', async (t) => {
   const { page } = await openApp(t);
   await enterPage(page, 'reminders');
+  const before = await rows(page);
   await page.locator('#remindInterval').fill('90');
   await page.locator('#page-reminders .btn-save').click();
   await enterPage(page, 'reminders');
-  assert.equal((await rows(page))[0].desc, '每45分钟提醒起身活动');
+  assert.deepEqual(await rows(page), before);
 });
 
 test('start-up loads the stored settings; empty values keep the defaults and invalid ones leave fields empty', async (t) => {

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inPage } from './raw-strings.mjs';
-import { goTo, restartWith, sharedApp, storedItems, toastState } from './session.mjs';
+import { restartWith, toastState } from './harness.mjs';
+import { goTo, sharedApp, storedItems } from './session.mjs';
 import { THEME, rgb } from '../shared/theme.mjs';
 import { DAMAGED_SCHEDULES, SCHEDULE_NOT_SET as NOT_SET } from '../shared/app-facts.mjs';
 
@@ -127,7 +128,7 @@ test('saving stores the form as compact JSON in member order, toasts and redraws
     assert.equal(stored.schedule,
       `{"workStart":"${s.workStart}","workEnd":"${s.workEnd}","sleep":"${s.sleep}","wake":"${s.wake}","mode":"${s.mode}"}`, name);
     assert.deepEqual(Object.keys(stored), ['schedule'], `${name}: only the schedule key is written`);
-    assert.deepEqual(await toastState(page), { text: '作息已保存', className: 'toast success', shown: true }, name);
+    assert.deepEqual(await toastState(page), { text: '作息已保存', kind: 'toast success', shown: true }, name);
     const view = await scheduleView(page);
     assertSummaryShows(view, s, MODE_LABELS[s.mode]);
     assert.deepEqual(view.fields, s, `${name}: the form keeps what was entered`);
@@ -161,7 +162,7 @@ test('a cleared work start is saved, yet the summary reads not set; a restart re
   await save(page);
   assert.equal((await storedItems(page)).schedule,
     '{"workStart":"","workEnd":"17:30","sleep":"22:45","wake":"06:40","mode":"weekend"}');
-  assert.deepEqual(await toastState(page), { text: '作息已保存', className: 'toast success', shown: true });
+  assert.deepEqual(await toastState(page), { text: '作息已保存', kind: 'toast success', shown: true });
   assertNotSet(await scheduleView(page));
 
   await restartWith(page);

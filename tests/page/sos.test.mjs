@@ -1,9 +1,9 @@
 // SOS page: the press-and-hold alarm button, its countdown and toasts, and the emergency contact.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, storageOf, T0 } from './harness.mjs';
+import { openApp, restartWith, storageOf, T0, toastState } from './harness.mjs';
 import {
-  enterPage, relaunch, restartWith, watchToasts, toastLog, toastNow, spyOnStorage, storageCalls, MARKUP, markupWasParsed,
+  enterPage, watchToasts, toastLog, spyOnStorage, storageCalls, MARKUP, markupWasParsed,
 } from './lib-features.mjs';
 
 const ALARM = '🚨 SOS 已触发！拨打120 · 通知联系人 ';
@@ -237,7 +237,7 @@ test('the alarm names the contact stored at that moment, not the unsaved field',
       await page.mouse.down();
       await page.clock.runFor(3000);
       await page.mouse.up();
-      assert.deepEqual(await toastNow(page), { text: ALARM + c.expected, kind: 'toast error', shown: true });
+      assert.deepEqual(await toastState(page), { text: ALARM + c.expected, kind: 'toast error', shown: true });
       assert.equal(await markupWasParsed(page, ['toast', 'savedContact']), false);
     });
   }
@@ -259,7 +259,7 @@ test('the disclaimer replaces the alarm 2000 ms later and hides 2500 ms after it
   ];
   for (const [ms, expected] of timeline) {
     await page.clock.runFor(ms);
-    assert.deepEqual(await toastNow(page), expected);
+    assert.deepEqual(await toastState(page), expected);
   }
 });
 
@@ -284,7 +284,7 @@ test('saveContact stores the trimmed text and shows it on the saved-contact line
     }));
     assert.deepEqual(shown, { line: `✅ 已保存: ${c.stored}`, lineChildren: 0, field: c.typed }, JSON.stringify(c.typed));
     assert.deepEqual(await storageOf(page), { emergencyContact: c.stored });
-    assert.deepEqual(await toastNow(page), { text: '联系人已保存', kind: 'toast success', shown: true });
+    assert.deepEqual(await toastState(page), { text: '联系人已保存', kind: 'toast success', shown: true });
     await page.clock.runFor(2500);
   }
   assert.equal(await markupWasParsed(page, ['toast', 'savedContact']), false);
@@ -304,7 +304,7 @@ test('a blank contact warns "请输入手机号" and keeps the stored contact an
       for (const typed of blanks) {
         await page.locator('#emergencyContact').fill(typed);
         await page.locator('#page-sos .btn-save').click();
-        assert.deepEqual(await toastNow(page), { text: '请输入手机号', kind: 'toast warn', shown: true }, JSON.stringify(typed));
+        assert.deepEqual(await toastState(page), { text: '请输入手机号', kind: 'toast warn', shown: true }, JSON.stringify(typed));
         assert.equal(await page.locator('#savedContact').textContent(), line);
         assert.equal(await page.locator('#emergencyContact').inputValue(), typed);
         await page.clock.runFor(2500); // let the toast go, so the next press must show it again
@@ -344,11 +344,11 @@ test('a saved contact survives a relaunch with the start-up wording', async (t) 
   await page.locator('#emergencyContact').fill('  13800138000 ');
   await page.locator('#page-sos .btn-save').click();
   assert.equal(await page.locator('#savedContact').textContent(), '✅ 已保存: 13800138000');
-  await relaunch(page);
+  await restartWith(page);
   assert.equal(await page.locator('#savedContact').textContent(), '✅ 13800138000');
   assert.equal(await page.locator('#emergencyContact').inputValue(), '');
   await showSOS(page);
   await page.mouse.down();
   await page.clock.runFor(3000);
-  assert.equal((await toastNow(page)).text, `${ALARM}13800138000`);
+  assert.equal((await toastState(page)).text, `${ALARM}13800138000`);
 });

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 
 namespace vimora {
@@ -60,13 +62,125 @@ INSTANTIATE_TEST_SUITE_P(
                     OriginCase{"file:///vimora://app/", false}, OriginCase{"https://app/", false},
                     OriginCase{"about:blank", false}, OriginCase{"", false}));
 
-TEST(PrivateOriginLoadRules, BlockEverythingThenLetThePrivateOriginThrough) {
-    EXPECT_EQ(private_origin_only_load_rules(origin),
-              R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
-              R"({"trigger":{"url-filter":"^vimora://app[/?#]","url-filter-is-case-sensitive":true},)"
-              R"("action":{"type":"ignore-previous-rules"}},)"
-              R"({"trigger":{"url-filter":"^vimora://app$","url-filter-is-case-sensitive":true},)"
-              R"("action":{"type":"ignore-previous-rules"}}])");
+// A rule list read as JSON into one value per path: "0/action/type" is the first rule's action.
+// It reads what a list of objects, strings and truth values needs, and refuses any other text.
+class JsonPaths {
+public:
+    explicit JsonPaths(std::string_view text) : text_{text} {
+        value("");
+        space();
+        if (at_ != text_.size()) refuse();
+    }
+    const std::map<std::string, std::string>& values() const { return values_; }
+
+private:
+    // `path` names the value and ends in "/" (the whole text: empty), as the paths inside it begin.
+    void value(const std::string& path) {
+        space();
+        if (take('{')) {
+            items(path, '}', [&](const std::string& inner) {
+                space();
+                const std::string key = quoted();
+                space();
+                if (!take(':')) refuse();
+                value(inner + key + "/");
+            });
+        } else if (take('[')) {
+            int index = 0;
+            items(path, ']', [&](const std::string& inner) { value(inner + std::to_string(index++) + "/"); });
+        } else if (peek() == '"') {
+            values_[leaf(path)] = quoted();
+        } else if (word("true")) {
+            values_[leaf(path)] = "true";
+        } else if (word("false")) {
+            values_[leaf(path)] = "false";
+        } else {
+            refuse();
+        }
+    }
+    template <typename Item>
+    void items(const std::string& path, char close, Item item) {
+        space();
+        if (take(close)) return;
+        do item(path);
+        while ((space(), take(',')));
+        space();
+        if (!take(close)) refuse();
+    }
+    static std::string leaf(const std::string& path) { return path.empty() ? path : path.substr(0, path.size() - 1); }
+    std::string quoted() {
+        if (!take('"')) refuse();
+        std::string out;
+        while (at_ < text_.size() && text_[at_] != '"') {
+            char c = text_[at_++];
+            if (c == '\\') {
+                if (at_ == text_.size() || std::string_view{R"("\/)"}.find(text_[at_]) == std::string_view::npos)
+                    refuse();
+                c = text_[at_++];
+            }
+            out += c;
+        }
+        if (!take('"')) refuse();
+        return out;
+    }
+    bool word(std::string_view w) {
+        if (!text_.substr(at_).starts_with(w)) return false;
+        at_ += w.size();
+        return true;
+    }
+    char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++at_;
+        return true;
+    }
+    void space() {
+        while (at_ < text_.size() && std::string_view{" \t\r\n"}.find(text_[at_]) != std::string_view::npos) ++at_;
+    }
+    [[noreturn]] void refuse() const { throw std::runtime_error{"not JSON at " + std::to_string(at_)}; }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::map<std::string, std::string> values_;
+};
+
+// Whether the engine loads `url` under a list of content rules, as it applies them: in order, each
+// whose url-filter (a regular expression, case-blind unless the rule says otherwise) matches the
+// address taking effect; "block" blocks, "ignore-previous-rules" undoes every rule before it.
+bool loads_under_rules(const JsonPaths& rules, const std::string& url) {
+    const auto& values = rules.values();
+    bool blocked = false;
+    for (int i = 0;; ++i) {
+        const std::string rule = std::to_string(i) + "/";
+        const auto filter = values.find(rule + "trigger/url-filter");
+        if (filter == values.end()) break;
+        const auto cased = values.find(rule + "trigger/url-filter-is-case-sensitive");
+        const bool case_sensitive = cased != values.end() && cased->second == "true";
+        const auto flags = case_sensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase;
+        if (!std::regex_search(url, std::regex{filter->second, flags})) continue;
+        const std::string action = values.at(rule + "action/type");
+        if (action == "block") {
+            blocked = true;
+        } else if (action == "ignore-previous-rules") {
+            blocked = false;
+        } else {
+            ADD_FAILURE() << "an action this reading does not know: " << action;
+        }
+    }
+    return !blocked;
+}
+
+// A rule with any other condition or action would not mean what the reading above takes it to.
+TEST(PrivateOriginLoadRules, HoldOnlyWhatTheirReadingKnows) {
+    const JsonPaths rules{private_origin_only_load_rules(origin)};
+    const std::regex known{R"(\d+/(trigger/url-filter|trigger/url-filter-is-case-sensitive|action/type))"};
+    ASSERT_FALSE(rules.values().empty());
+    for (const auto& [path, value] : rules.values()) EXPECT_TRUE(std::regex_match(path, known)) << path;
+}
+
+TEST_P(PrivateOrigin, LoadRulesLetThroughOnlyThePrivateOrigin) {
+    static const JsonPaths rules{private_origin_only_load_rules(origin)};
+    EXPECT_EQ(loads_under_rules(rules, GetParam().url), GetParam().private_origin) << GetParam().url;
 }
 
 // A build reuses a compiled list only when its rules are the very same text.
