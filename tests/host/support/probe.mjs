@@ -151,3 +151,16 @@ export async function helpersOf(pid) {
   const running = (program) => below.filter((p) => p.program === program).map((p) => p.pid);
   return { web: running('WebKitWebProcess'), network: running('WebKitNetworkProcess') };
 }
+
+// Saves an emergency contact through the page's own field and button of a probed host; returns what
+// page storage then holds.
+export const saveContact = (host, contact) => host.run((value) => {
+  navTo('sos');
+  document.getElementById('emergencyContact').value = value;
+  document.querySelector('#page-sos .btn-save').click();
+  return localStorage.getItem('emergencyContact');
+}, contact);
+// The saved-contact line the page shows.
+export const shownContact = (host) => host.run(() => document.getElementById('savedContact').textContent);
+
+export { sleep };
