@@ -19,7 +19,7 @@
 //   seatCriticals                  the lines GTK prints on standard error for want of a seat.
 import { spawn, execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { chmod, mkdir, mkdtemp, readdir, rename, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readdir, rename, rm, chmod } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -127,14 +127,7 @@ export async function startWeston({ width = 1600, height = 1000 } = {}) {
 }
 
 export async function startWindowManager(display) {
-  // mutter maps a new window with an animation (scaled and faded in over the desktop behind it): a
-  // picture taken then shows the window blended with the desktop, and the first frames are the
-  // program's own to judge. Its settings say the desktop's animations are off.
-  const settings = await mkdtemp(path.join(os.tmpdir(), 'vimora-mutter-settings-'));
-  await mkdir(path.join(settings, 'glib-2.0', 'settings'), { recursive: true });
-  await writeFile(path.join(settings, 'glib-2.0', 'settings', 'keyfile'),
-    '[org/gnome/desktop/interface]\nenable-animations=false\n');
-  const env = { ...process.env, ...display.env, GSETTINGS_BACKEND: 'keyfile', XDG_CONFIG_HOME: settings };
+  const env = { ...process.env, ...display.env };
   delete env.WAYLAND_DISPLAY;
   delete env.DBUS_SESSION_BUS_ADDRESS;
   const mutter = spawnUntilEnd('dbus-run-session', ['--', 'mutter', '--x11', '--replace', '--sm-disable'],
@@ -146,6 +139,6 @@ export async function startWindowManager(display) {
   try {
     await waitFor(async () => mutter.hasEnded() || managed(), { timeout: 30000, what: 'mutter to manage the screen' });
     if (mutter.hasEnded()) throw new Error(`mutter ended: ${mutter.log()}`);
-  } catch (e) { await mutter.stop(); await rm(settings, { recursive: true, force: true }); throw e; }
-  return { log: mutter.log, stop: async () => { await mutter.stop(); await rm(settings, { recursive: true, force: true }); } };
+  } catch (e) { await mutter.stop(); throw e; }
+  return { log: mutter.log, stop: () => mutter.stop() };
 }

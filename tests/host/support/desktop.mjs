@@ -10,8 +10,8 @@
 //       margin} or null; the window with a title bar GTK draws, without a frame or shadow drawn
 //       around it), it lists:
 //         foreign  colours other than the page's background and surface inside the content (the
-//                  window below its title bar) before the page has painted: a grey, white or
-//                  black first frame;
+//                  window below its title bar) before the page has painted, in two pictures in a
+//                  row: a grey, white or black first frame;
 //         outside  pixels of the page's background colour in the `margin` px around the window
 //                  that were not there before the launch: a band painted outside the window.
 //       The pictures come a few times a second, so a frame shown for less may go unseen: the
@@ -101,6 +101,11 @@ export async function watchFirstFrames({ launch, shoot, geometry, scratch }) {
   }
   const host = await launch();
   const report = { host, shots: 0, painted: false, foreign: [], outside: [] };
+  // A colour is the window's own only when two pictures in a row show it. Seen under mutter on a
+  // loaded machine: one picture holding shades between the page's colours and the desktop's, gone
+  // from the next; a first frame of the toolkit's or the engine's stays on screen until the page
+  // paints over it.
+  let lastForeign = new Set();
   const deadline = Date.now() + 30000;
   try {
     while (!report.painted && Date.now() < deadline && !host.hasExited()) {
@@ -111,7 +116,10 @@ export async function watchFirstFrames({ launch, shoot, geometry, scratch }) {
       if (!where || JSON.stringify(where) !== JSON.stringify(await geometry(host))) continue;
       report.shots++;
       const seen = inspect(png, where, before);
-      if (!seen.painted) report.foreign.push(...seen.foreign.map((c) => `${c} in picture ${report.shots}`));
+      if (!seen.painted) {
+        report.foreign.push(...seen.foreign.filter((c) => lastForeign.has(c)).map((c) => `${c} in pictures ${report.shots - 1} and ${report.shots}`));
+        lastForeign = new Set(seen.foreign);
+      }
       if (seen.outside > 0) report.outside.push(`${seen.outside} px in picture ${report.shots}`);
       report.painted = seen.painted;
     }
