@@ -318,6 +318,7 @@ test('a run through all seven pages of the release build opens no network connec
     await until(`the ${page} page`, (p) => document.querySelector('.page.active').id === `page-${p}`, page);
     if (page === 'sos') {
       await click(...at.contact);
+      await until('the contact field to take the focus', () => document.activeElement?.id === 'emergencyContact');
       await xdotool(display, 'type', '--delay', '20', '13800138000');
       // Typed keys reach the page in their own time; the click on the button must come after them.
       await until('the typed number', () => document.getElementById('emergencyContact').value === '13800138000');
@@ -346,6 +347,8 @@ test('a run through all seven pages of the release build opens no network connec
     }
     if (page === 'chat') {
       await click(...at.chatInput);
+      // The keys go where the focus is once the click has reached the page.
+      await until('the chat field to take the focus', () => document.activeElement?.id === 'chatInput');
       await xdotool(display, 'type', '--delay', '20', 'hello');
       await until('the typed message', () => document.getElementById('chatInput').value === 'hello');
       await xdotool(display, 'key', 'Return');
