@@ -1,8 +1,9 @@
 // The page process in the engine's sandbox: a mount namespace of its own in which none of the
 // person's files is found, the profile included. Outside it, and said once on standard error, where
-// bubblewrap cannot make its namespaces (the page still runs) and while assistive technology is on
-// (the sandbox would keep a screen reader started later from hearing the page). A close ends with 0
-// with the sandbox's D-Bus filter running beside the page process.
+// bubblewrap cannot make its namespaces or find a Wayland socket named by a path (the page still
+// runs) and while assistive technology is on (the sandbox would keep a screen reader started later
+// from hearing the page). A close ends with 0 with the sandbox's D-Bus filter running beside the
+// page process.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
