@@ -1,6 +1,7 @@
 // The page sandbox's preconditions: what bubblewrap says when it cannot make its namespaces, and the
 // user cache folder confined to the program's own.
 #include "shell/linux/linux_page_sandbox.hpp"
+#include "shell/linux/linux_temporary_folder.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -19,21 +20,14 @@ namespace fs = std::filesystem;
 
 class PageSandboxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vimora-sandbox-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // A stand-in for bubblewrap: a shell script with `body`.
     std::string stand_in(const std::string& body) {
-        const fs::path file = folder_ / "bwrap";
+        const fs::path file = folder_.path() / "bwrap";
         std::ofstream{file} << "#!/bin/sh\n" << body << "\n";
         chmod(file.c_str(), 0755);
         return file.string();
     }
-    fs::path folder_;
+    TemporaryFolder folder_{"vimora-sandbox-"};
 };
 
 TEST_F(PageSandboxTest, BubblewrapsAnswerDecides) {
@@ -57,7 +51,7 @@ TEST_F(PageSandboxTest, BubblewrapsAnswerDecides) {
 }
 
 TEST_F(PageSandboxTest, MissingBubblewrapIsNoSandbox) {
-    const std::string missing = (folder_ / "no-such-bwrap").string();
+    const std::string missing = (folder_.path() / "no-such-bwrap").string();
     const auto why = why_no_page_sandbox(missing.c_str());
     ASSERT_TRUE(why.has_value());
     EXPECT_NE(why->find(missing + " cannot be run"), std::string::npos) << *why;
