@@ -129,18 +129,21 @@ export async function descendantsOf(pid) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const program = path.basename((await readFile(`/proc/${entry}/cmdline`, 'utf8')).split('\0')[0]);
-      parents.set(Number(entry), { parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]), program });
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch { /* gone meanwhile */ }
   }
   const below = [];
   const visit = (of) => {
-    for (const [child, { parent, program }] of parents) {
-      if (parent === of) { below.push({ pid: child, program }); visit(child); }
-    }
+    for (const [child, parent] of parents) if (parent === of) { below.push(child); visit(child); }
   };
   visit(pid);
-  return below;
+  // The program's name is read for these alone: callers poll this every few milliseconds.
+  const named = await Promise.all(below.map(async (child) => {
+    try {
+      return { pid: child, program: path.basename((await readFile(`/proc/${child}/cmdline`, 'utf8')).split('\0')[0]) };
+    } catch { return null; /* gone meanwhile */ }
+  }));
+  return named.filter(Boolean);
 }
 
 // The engine's helpers among the processes below `pid`, by kind: { web: [pids], network: [pids] }.
