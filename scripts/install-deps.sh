@@ -13,7 +13,7 @@ for kind in "${@:-run}"; do
                  desktop-file-utils appstream binutils-mingw-w64-x86-64 dpkg-dev file
                  librsvg2-bin icnsutils
                  at-spi2-core dbus-bin gir1.2-atspi-2.0 python3-gi
-                 weston mutter) ;;
+                 weston mutter chromium-headless-shell) ;;
     bench) want+=(libbenchmark-dev chromium xdotool x11-utils webkit2gtk-driver node
                   valgrind binutils) ;;
     package) want+=(dpkg-dev file librsvg2-bin imagemagick icnsutils) ;;

@@ -16,7 +16,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { PNG } from 'pngjs';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../shared/chromium.mjs';
 import { findWindow, makeProfile, sleep, startDisplay, xdotool } from './lib/harness.mjs';
 import { launchProbed } from './support/probe.mjs';
 
@@ -93,7 +93,7 @@ let display, scratch, browser;
 before(async () => {
   scratch = await mkdtemp(path.join(os.tmpdir(), 'vimora-controls-'));
   display = await startDisplay({ width: 1600, height: 1000 });
-  browser = await chromium.launch({ executablePath: process.env.CHROMIUM_BIN || '/usr/bin/chromium', args: ['--disable-quic', '--disable-gpu'] });
+  browser = await launchChromium();
 });
 after(async () => {
   await browser?.close();

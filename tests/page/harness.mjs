@@ -5,7 +5,7 @@ import { after, afterEach, beforeEach } from 'node:test';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../shared/chromium.mjs';
 import { inPage } from './raw-strings.mjs';
 import { joinPage } from '../shared/joined-page.mjs';
 
@@ -20,11 +20,8 @@ const DEFAULT_VIEWPORT = { width: 1100, height: 720 };
 
 let browserPromise;
 function browser() {
-  browserPromise ??= chromium.launch({
-    executablePath: process.env.CHROMIUM_BIN || '/usr/bin/chromium',
-    args: ['--disable-quic', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browserPromise ??= launchChromium(['--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync']);
   return browserPromise;
 }
 after(async () => { if (browserPromise) await (await browserPromise).close(); });
