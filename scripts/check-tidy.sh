@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 tree=$(realpath -m "${1:-build/tidy}")
 cmake --preset test -B "$tree" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=0 >/dev/null
 # The unit tests and the generated embedding of dist/ (data, and by far the largest) are left out.
-targets='vimora-embed|vimora_core|vimora_shell_linux|vimora_shell_gtk|vimora_entry|aroven-vimora|aroven-vimora-automation'
+# The release host's unity file is gtk_run.cpp alone, which the automation host's holds too, with
+# the automation code beside it (the two differ in one constant otherwise): parsing WebKit's headers
+# for it a third time is left out, and the release host's other source is checked on its own.
+targets='vimora-embed|vimora_core|vimora_shell_linux|vimora_shell_gtk|vimora_entry|aroven-vimora-automation'
 run-clang-tidy-14 -p "$tree" -quiet -j"$(nproc)" -config="$(cat .clang-tidy)" -line-filter='[{"name":".cpp"},{"name":".hpp"}]' \
-  "$tree/CMakeFiles/($targets)\.dir/Unity/.*\.cxx$"
+  "$tree/CMakeFiles/($targets)\.dir/Unity/.*\.cxx$" '/src/lib/shell/gtk/gtk_release_environment\.cpp$'
