@@ -1,8 +1,8 @@
 // The Chromium the browser suites drive: Debian's headless build of it (chromium-headless-shell),
-// the same engine as the chromium package without the browser's own windowing and UI layers. The
-// page suite spent less than half the processor time in it (one run each, the machine otherwise
-// idle: 218 against 486 processor-seconds), and nothing the suites look at differs. CHROMIUM_BIN
-// names another build, such as the full browser, /usr/bin/chromium.
+// the same engine as the chromium package without the browser's own windowing and UI layers. Six
+// files of the page suite, both builds in turn, twice, the machine otherwise idle: 126 and 119
+// processor-seconds (87 and 83 s) in it, against 209 and 186 (126 and 113 s) in the full browser;
+// nothing the suites look at differs. CHROMIUM_BIN names another build, such as /usr/bin/chromium.
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM_BIN = process.env.CHROMIUM_BIN || '/usr/bin/chromium-headless-shell';
