@@ -1,12 +1,10 @@
 #include "gtk_assistive_technology.hpp"
 
-#include <memory>
+#include "gtk_handles.hpp"
 
 namespace vimora::shell::gtk {
 
 namespace {
-
-using Variant = std::unique_ptr<GVariant, decltype([](GVariant* value) { g_variant_unref(value); })>;
 
 // A launcher that does not answer within this is taken as absent: the window must not wait on it.
 constexpr int answer_limit_ms = 500;

@@ -23,6 +23,7 @@ using Object = std::unique_ptr<T, ReleaseWith<&g_object_unref>>;
 using String = std::unique_ptr<gchar, ReleaseWith<&g_free>>;
 using Bytes = std::unique_ptr<GBytes, ReleaseWith<&g_bytes_unref>>;
 using OwnedError = std::unique_ptr<GError, ReleaseWith<&g_error_free>>;
+using Variant = std::unique_ptr<GVariant, ReleaseWith<&g_variant_unref>>;
 
 // Takes over a reference the caller already holds, as returned by the *_new functions.
 template <class T>

@@ -12,13 +12,6 @@ namespace vimora::shell {
 
 namespace {
 
-struct FreeWith {
-    void operator()(gchar* text) const { g_free(text); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-
 std::string first_line(std::string_view text) {
     const auto end = text.find('\n');
     return std::string{text.substr(0, end)};
@@ -47,8 +40,8 @@ std::optional<std::string> why_no_page_sandbox(const char* bubblewrap) {
     const gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
                                       static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES),
                                       nullptr, nullptr, nullptr, &err, &status, &failure);
-    const std::unique_ptr<gchar, FreeWith> own_err{err};
-    const std::unique_ptr<GError, ErrorFree> own_failure{failure};
+    const std::unique_ptr<gchar, decltype(&g_free)> own_err{err, &g_free};
+    const std::unique_ptr<GError, decltype(&g_error_free)> own_failure{failure, &g_error_free};
     if (!ran) return std::string{bubblewrap} + " cannot be run: " + failure->message;
     if (g_spawn_check_wait_status(status, nullptr)) return std::nullopt;
     const std::string said = first_line(err != nullptr ? err : "");
