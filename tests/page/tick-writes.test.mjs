@@ -119,8 +119,17 @@ test('on the dashboard the ticks set the trace\'s drawing state only with a new 
 test('off the dashboard the ticks ask no layout and draw nothing; the trace is back when the dashboard is, before the next tick', async (t) => {
   const { page, errors } = await openApp(t, { random: 0.5 });
   for (const other of ['sos', 'reminders', 'knowledge', 'chat']) {
+    // The page's own resize observer reads the canvas's box once it is hidden; an observer made
+    // after it is told in the same delivery, so once ours has seen the hidden box, so has the page's.
+    await page.evaluate(() => {
+      window.__hiddenSeen = false;
+      const seen = new ResizeObserver(([entry]) => {
+        if (entry.contentRect.width === 0) { window.__hiddenSeen = true; seen.disconnect(); }
+      });
+      seen.observe(document.getElementById('hrCanvas'));
+    });
     await page.click(`.nav-item[data-page="${other}"]`);
-    await until(page, () => document.getElementById('hrCanvas').clientWidth === 0);
+    await until(page, () => window.__hiddenSeen);
     await spy(page);
     await page.clock.runFor(3000);
     const off = await spied(page);
