@@ -9,15 +9,24 @@ const run = promisify(execFile);
 
 export async function startAccessibilityBus(env) {
   const launcher = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'],
-    { env, detached: true, stdio: 'ignore' });
-  const exited = new Promise((resolve) => launcher.on('exit', resolve));
+    { env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  let ended = null;
+  launcher.stderr.on('data', (chunk) => { said += chunk; });
+  const exited = new Promise((resolve) => launcher.on('exit', (code, signal) => { ended = signal ?? code; resolve(); }));
+  const why = () => `${ended === null ? 'still running' : `ended with ${ended}`}; it said: ${JSON.stringify(said)}`;
   await waitFor(async () => {
+    // A launcher that has ended will never register: say why at once.
+    if (ended !== null) throw new Error(`the accessibility bus's launcher ${why()}`);
     try {
       const { stdout } = await run('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
         'org.a11y.Bus.GetAddress'], { env });
       return /unix:/.test(stdout);
     } catch { return false; }
-  }, { timeout: 10000, what: 'the accessibility bus' });
+  }, { timeout: 10000, what: 'the accessibility bus' }).catch((error) => {
+    if (ended === null) error.message += ` (its launcher ${why()})`;
+    throw error;
+  });
   return {
     async stop() {
       try { process.kill(-launcher.pid, 'SIGTERM'); } catch { /* gone */ }
