@@ -31,16 +31,21 @@ after(async () => { if (browserPromise) await (await browserPromise).close(); })
 // would otherwise hold the suite until CTest's timeout, with no test named. (Node's --test-timeout
 // would limit each whole file, not each test.)
 const testLimit = Number(process.env.VIMORA_PAGE_TEST_LIMIT_MS || 0);
-let watchdog;
+// One watch for each test: the hooks run for a test's subtests too, inside the test's own run.
+const watchdogs = new Map();
 if (testLimit > 0) {
   beforeEach((t) => {
-    watchdog = setTimeout(() => {
+    const watchdog = setTimeout(() => {
       process.stderr.write(`page harness: the test "${t.name}" was still running after ${testLimit} ms; its file ends here\n`);
       process.exit(1);
     }, testLimit);
     watchdog.unref();
+    watchdogs.set(t, watchdog);
   });
-  afterEach(() => clearTimeout(watchdog));
+  afterEach((t) => {
+    clearTimeout(watchdogs.get(t));
+    watchdogs.delete(t);
+  });
 }
 
 async function serve(route) {
