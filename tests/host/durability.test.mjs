@@ -18,10 +18,14 @@
 // (default 3) set the repetitions; the documented long form is 50, 10 and 10.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readFile, readdir } from 'node:fs/promises';
-import { isDeepStrictEqual } from 'node:util';
+import { isDeepStrictEqual, promisify } from 'node:util';
 import { findWindow, makeProfile, sleep, startDisplay, startSession, teardown, xdotool } from './lib/harness.mjs';
+import { buildHelper } from './support/probe.mjs';
 import { STORAGE_KEYS as KEYS } from '../shared/app-facts.mjs';
+
+const runHelper = promisify(execFile);
 
 const QUIT_RUNS = Number(process.env.VIMORA_DURABILITY_RUNS || 3);
 const KILL_RUNS = Number(process.env.VIMORA_KILL_RUNS || 0);
@@ -160,6 +164,63 @@ test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS}
   }
   t.diagnostic(`fast quit with group kill: ${QUIT_RUNS - failures.length} of ${QUIT_RUNS} runs kept every value`);
   assert.deepEqual(failures, []);
+});
+
+// The engine's network helpers of this profile's session, found as sessionProcessGroup finds it.
+async function networkHelpers(profile) {
+  const found = [];
+  for (const pid of (await readdir('/proc')).filter((p) => /^\d+$/.test(p))) {
+    try {
+      const env = await readFile(`/proc/${pid}/environ`, 'latin1');
+      if (env.includes(`XDG_DATA_HOME=${profile.dataHome}\0`) && (await readFile(`/proc/${pid}/comm`, 'latin1')).startsWith('WebKitNetwork')) found.push(Number(pid));
+    } catch { /* gone, or not ours to read */ }
+  }
+  return found;
+}
+
+// A network helper slow to read what it is sent (a loaded machine) while the last setting is saved
+// and the window is closed at once: the page's write goes to the helper directly, the close by the
+// host, and the helper must not take the end of its session before the write. The helper is stopped
+// before the save and let go STALL_MS after the quit; the quits are the two ways into the close
+// (the page's request, and the window manager's for the close control).
+const STALL_MS = 300;
+const STALLED_QUITS = [
+  ['Escape', (session) => session.pressKey(session.KEYS.Escape)],
+  ['the close control', async () => {
+    await runHelper(await buildHelper('wm-close'), [await findWindow(display)], { env: { ...process.env, ...display.env } });
+  }],
+];
+
+test('a network helper that stalls through the last save and a fast quit still keeps the save: Escape, the close control', async (t) => {
+  for (const [quit, close] of STALLED_QUITS) {
+    const profile = await makeProfile();
+    teardown(t, () => profile.remove());
+    const contact = `1${String(pick(1e10)).padStart(10, '0')}`;
+    let session = await startSession({ display, profile, killGroupOnExit: true });
+    try {
+      await session.execute(() => navTo('sos'));
+      await session.execute((v) => { document.getElementById('emergencyContact').value = v; }, contact);
+      const helpers = await networkHelpers(profile);
+      assert.notEqual(helpers.length, 0, 'a network helper runs');
+      for (const pid of helpers) process.kill(pid, 'SIGSTOP');
+      try {
+        await session.click('#page-sos .btn-save');
+        await close(session).catch(() => {});
+        await sleep(STALL_MS);
+      } finally {
+        for (const pid of helpers) try { process.kill(pid, 'SIGCONT'); } catch { /* gone */ }
+      }
+      assert.deepEqual(await session.exited, { code: 0 }, quit);
+    } finally {
+      await session.close();
+    }
+    session = await startSession({ display, profile });
+    try {
+      assert.equal(await session.execute(() => localStorage.getItem('emergencyContact')), contact, quit);
+    } finally {
+      await session.close();
+    }
+  }
 });
 
 // Saves every kind, waits `delay` ms, sends `signal` to the whole process group or, where

@@ -24,6 +24,7 @@ struct Signal {
 namespace signals {
 inline constexpr Signal<GApplication, void> activate{"activate"};
 inline constexpr Signal<GtkWidget, void> destroy{"destroy"};
+inline constexpr Signal<GtkWidget, gboolean, GdkEvent*> delete_event{"delete-event"};
 inline constexpr Signal<GtkWidget, void, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint>
     drag_data_received{"drag-data-received"};
 inline constexpr Signal<GtkDialog, void, gint> response{"response"};

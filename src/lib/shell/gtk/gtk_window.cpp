@@ -85,12 +85,18 @@ MainWindow::MainWindow(GtkApplication* app, const WindowConfig& config,
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     paint_background(window_, view_, config.background);
     destroyed_ = connect(GTK_WIDGET(window_), signals::destroy, [this](GtkWidget*) { on_destroyed(); });
+    // The close control takes the same way out as every other close: after the page's writes.
+    delete_request_ = connect(GTK_WIDGET(window_), signals::delete_event, [this](GtkWidget*, GdkEvent*) {
+        close();
+        return TRUE;
+    });
     first_commit_ = connect(view_, signals::load_changed,
                             [this](WebKitWebView*, WebKitLoadEvent event) { on_load_changed(event); });
 }
 
 MainWindow::~MainWindow() {
-    if (pending_close_ != 0) g_source_remove(pending_close_);
+    if (fence_bound_ != 0) g_source_remove(fence_bound_);
+    if (fence_) g_cancellable_cancel(fence_.get());
     destroy();
 }
 
@@ -132,24 +138,56 @@ std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
     return std::nullopt;
 }
 
-// A close this program orders (the page's request, an ending signal, a failure) is not a request
-// the toolkit may refuse. gtk_window_close would only queue a delete event, as the close control
-// does, and GTK drops that event while another window of this program holds the grab: a list's
-// popup or a context menu open at that moment would keep the window, and with it the program,
-// for good (a second request would find the first one pending). Nothing here answers the delete
-// event, so its only effect would be the destroy that follows it: that destroy is done here
-// instead, and the popup goes with the view. From the main loop's next turn, not at once: the
-// close may be asked inside one of the view's own signals.
+// The page's last saves must reach the engine's storage before the window goes. A write leaves the
+// page process at once, straight to the network helper; the close goes by this process, which then
+// ends the helper's session. A helper that is slow to read its messages (a loaded machine) can take
+// the session's end first and drop the write: a fast quit lost the setting saved last. A request
+// of the page to the same helper's storage, sent after the writes, is answered only once the
+// writes before it have been handled (the helper takes a page's storage requests in order), so the
+// window is destroyed when the page has its answer, or after a bound if the helper does not answer
+// at all. Asking for the names of the page's databases creates nothing. An isolated world, so that
+// nothing of the page's script stands in the way.
+constexpr const char* storage_fence = "return indexedDB.databases().then(() => true, () => false);";
+constexpr const char* fence_world = "vimora-close";
+constexpr guint fence_bound_ms = 2000;
+
+// A close this program orders (the page's request, an ending signal, a failure, the close control)
+// is not a request the toolkit may refuse. gtk_window_close would only queue a delete event, as the
+// close control does, and GTK drops that event while another window of this program holds the
+// grab: a list's popup or a context menu open at that moment would keep the window, and with it
+// the program, for good (a second request would find the first one pending). The window is
+// destroyed here instead, and the popup goes with the view; never at once, as the close may be
+// asked inside one of the view's own signals.
 void MainWindow::close() {
-    if (window_ == nullptr || pending_close_ != 0) return;
-    pending_close_ = g_idle_add(&MainWindow::on_close_turn, this);
+    if (window_ == nullptr || closing_) return;
+    closing_ = true;
+    fence_ = adopt(g_cancellable_new());
+    fence_bound_ = g_timeout_add(fence_bound_ms, &MainWindow::on_fence_bound, this);
+    webkit_web_view_call_async_javascript_function(view_, storage_fence, -1, nullptr, fence_world, nullptr,
+                                                   fence_.get(), &MainWindow::on_storage_fenced, this);
 }
 
-gboolean MainWindow::on_close_turn(gpointer self) {
+void MainWindow::on_storage_fenced(GObject* view, GAsyncResult* result, gpointer self) {
+    GError* raw = nullptr;
+    auto answer = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw));
+    const OwnedError error{raw};
+    // Cancelled: the window, and with it `self`, may be gone already.
+    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+    // An answer or a failure (no page process, say): either way nothing more will come.
+    static_cast<MainWindow*>(self)->finish_close();
+}
+
+gboolean MainWindow::on_fence_bound(gpointer self) {
     auto* window = static_cast<MainWindow*>(self);
-    window->pending_close_ = 0;
-    window->destroy();
+    window->fence_bound_ = 0;
+    window->finish_close();
     return G_SOURCE_REMOVE;
+}
+
+void MainWindow::finish_close() {
+    if (fence_bound_ != 0) g_source_remove(std::exchange(fence_bound_, 0));
+    if (fence_) g_cancellable_cancel(std::exchange(fence_, {}).get());
+    destroy();
 }
 
 void MainWindow::show() {

@@ -1,6 +1,7 @@
 // The native window `main` with its one web view.
 #pragma once
 
+#include "gtk_handles.hpp"
 #include "gtk_signal.hpp"
 #include "shell/shell.hpp"
 
@@ -43,19 +44,24 @@ public:
     [[nodiscard]] std::string document_url() const;
 
 private:
-    static gboolean on_close_turn(gpointer self);
+    static void on_storage_fenced(GObject* view, GAsyncResult* result, gpointer self);
+    static gboolean on_fence_bound(gpointer self);
+    void finish_close();
     void on_destroyed();
     void on_load_changed(WebKitLoadEvent event);
 
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
-    guint pending_close_ = 0;  // the main loop's turn that destroys the window, once asked
+    bool closing_ = false;        // a close was asked and waits for the page's writes
+    guint fence_bound_ = 0;       // the timeout that stops waiting for them
+    Object<GCancellable> fence_;  // the wait itself, cancelled if the window goes first
     std::function<void()> gone_;
     // Until the view's first document commits, scripts wait here for it.
     bool waiting_for_first_commit_ = true;
     std::vector<std::string> scripts_for_first_document_;
     Connection destroyed_;
+    Connection delete_request_;
     Connection first_commit_;
 };
 
