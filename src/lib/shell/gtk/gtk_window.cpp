@@ -145,7 +145,8 @@ std::optional<Error> MainWindow::evaluate_script(std::string_view script) {
 // of the page to the same helper's storage, sent after the writes, is answered only once the
 // writes before it have been handled (the helper takes a page's storage requests in order), so the
 // window is destroyed when the page has its answer, or after a bound if the helper does not answer
-// at all. Asking for the names of the page's databases creates nothing. An isolated world, so that
+// at all. Asking for the names of the page's databases makes no database: the engine only notes the
+// page's origin once, in a 40-byte file of the profile's storage folder. An isolated world, so that
 // nothing of the page's script stands in the way.
 constexpr const char* storage_fence = "return indexedDB.databases().then(() => true, () => false);";
 constexpr const char* fence_world = "vimora-close";
