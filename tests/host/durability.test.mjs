@@ -3,7 +3,8 @@
 // controls, and then:
 //   - the window is closed at once (Escape, or the page's own close request, in turn) and the
 //     whole process group is killed the moment the host exits, as a desktop session does on a
-//     fast quit: every value must be there next run;
+//     fast quit: every value must be there next run; and once more with the engine's network
+//     helper stalled through the last save and the quit, by Escape and by the close control;
 //   - or, with the window still open, the whole process group is killed with SIGKILL one second
 //     after the saves: how many runs keep every value is reported; the engine's network process
 //     has written them to its SQLite store by then (10 of 10 measured, tests/RELIABILITY.md), so
