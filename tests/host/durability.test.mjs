@@ -193,6 +193,8 @@ const STALLED_QUITS = [
 ];
 
 test('a network helper that stalls through the last save and a fast quit still keeps the save: Escape, the close control', async (t) => {
+  // Built now, so that the stall lasts STALL_MS after the close request and not a compiler's time.
+  await buildHelper('wm-close');
   for (const [quit, close] of STALLED_QUITS) {
     const profile = await makeProfile();
     teardown(t, () => profile.remove());
