@@ -85,6 +85,20 @@ async function sample() {
   };
 }
 
+// The engine's count includes nodes that it still holds for a moment after the page has let them
+// go (once, on a machine busy with every suite: 2 over the baseline on the SOS page, the document
+// itself unchanged); what a leak holds stays held. A count over `limit` is taken again, a little
+// later in real time, before it counts.
+const RESAMPLES = 5;
+async function sampleHolding(limit) {
+  let taken = await sample();
+  for (let again = 0; again < RESAMPLES && taken.nodes > limit; again += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    taken = await sample();
+  }
+  return taken;
+}
+
 const click = (selector) => app.page.click(selector);
 // Text goes in as the field's value with an input event rather than typed keys: the engine keeps
 // typed edits in its own undo history, which would count as nodes held here without being the
@@ -173,7 +187,7 @@ for (const [pageId, act] of Object.entries(activities)) {
       await act(WARMUP_ROUNDS + slice);
       const spent = (await app.page.evaluate(() => Date.now())) - before;
       await run(Math.max(0, SLICE_MS - spent));
-      end = await sample();
+      end = await sampleHolding(base.nodes + (messagesSent - messagesAtBase) * NODES_PER_MESSAGE);
       if (process.env.VIMORA_SOAK_TRACE) console.log(`# ${pageId} slice ${slice + 1}: ${JSON.stringify(end)}`);
       maxNodes = Math.max(maxNodes, end.nodes);
       maxHeap = Math.max(maxHeap, end.heap);
