@@ -160,8 +160,7 @@ constexpr guint fence_bound_ms = 2000;
 // destroyed here instead, and the popup goes with the view; never at once, as the close may be
 // asked inside one of the view's own signals.
 void MainWindow::close() {
-    if (window_ == nullptr || closing_) return;
-    closing_ = true;
+    if (window_ == nullptr || fence_) return;
     fence_ = adopt(g_cancellable_new());
     fence_bound_ = g_timeout_add(fence_bound_ms, &MainWindow::on_fence_bound, this);
     webkit_web_view_call_async_javascript_function(view_, storage_fence, -1, nullptr, fence_world, nullptr,

@@ -53,9 +53,10 @@ private:
     std::string label_;
     GtkWindow* window_ = nullptr;  // owned by GTK as a toplevel; cleared when destroyed
     WebKitWebView* view_ = nullptr;
-    bool closing_ = false;        // a close was asked and waits for the page's writes
-    guint fence_bound_ = 0;       // the timeout that stops waiting for them
-    Object<GCancellable> fence_;  // the wait itself, cancelled if the window goes first
+    // Once a close is asked: the wait for the page's writes, cancelled if the window goes first,
+    // and the timeout that stops it.
+    Object<GCancellable> fence_;
+    guint fence_bound_ = 0;
     std::function<void()> gone_;
     // Until the view's first document commits, scripts wait here for it.
     bool waiting_for_first_commit_ = true;
