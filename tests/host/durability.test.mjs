@@ -23,7 +23,7 @@ import { execFile } from 'node:child_process';
 import { readFile, readdir } from 'node:fs/promises';
 import { isDeepStrictEqual, promisify } from 'node:util';
 import { findWindow, makeProfile, sleep, startDisplay, startSession, teardown, xdotool } from './lib/harness.mjs';
-import { buildHelper } from './support/probe.mjs';
+import { buildHelper, helpersOf } from './support/probe.mjs';
 import { STORAGE_KEYS as KEYS } from '../shared/app-facts.mjs';
 
 const runHelper = promisify(execFile);
@@ -167,18 +167,6 @@ test(`every kind of setting survives a fast quit with a group kill, ${QUIT_RUNS}
   assert.deepEqual(failures, []);
 });
 
-// The engine's network helpers of this profile's session, found as sessionProcessGroup finds it.
-async function networkHelpers(profile) {
-  const found = [];
-  for (const pid of (await readdir('/proc')).filter((p) => /^\d+$/.test(p))) {
-    try {
-      const env = await readFile(`/proc/${pid}/environ`, 'latin1');
-      if (env.includes(`XDG_DATA_HOME=${profile.dataHome}\0`) && (await readFile(`/proc/${pid}/comm`, 'latin1')).startsWith('WebKitNetwork')) found.push(Number(pid));
-    } catch { /* gone, or not ours to read */ }
-  }
-  return found;
-}
-
 // A network helper slow to read what it is sent (a loaded machine) while the last setting is saved
 // and the window is closed at once: the page's write goes to the helper directly, the close by the
 // host, and the helper must not take the end of its session before the write. The helper is stopped
@@ -203,7 +191,7 @@ test('a network helper that stalls through the last save and a fast quit still k
     try {
       await session.execute(() => navTo('sos'));
       await session.execute((v) => { document.getElementById('emergencyContact').value = v; }, contact);
-      const helpers = await networkHelpers(profile);
+      const { network: helpers } = await helpersOf(Number((await xdotool(display, 'getwindowpid', await findWindow(display))).trim()));
       assert.notEqual(helpers.length, 0, 'a network helper runs');
       for (const pid of helpers) process.kill(pid, 'SIGSTOP');
       try {
